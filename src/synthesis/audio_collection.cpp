@@ -1,0 +1,4 @@
+#include "app/app.h"
+namespace vw {
+void CollectAudio(App&) {}
+}  // namespace vw

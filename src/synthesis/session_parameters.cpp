@@ -1,0 +1,4 @@
+#include "app/app.h"
+namespace vw {
+void BeginSession(App&) {}
+}  // namespace vw
