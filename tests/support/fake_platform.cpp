@@ -89,8 +89,10 @@ void FakePlatform::ProcessPendingEvents() {
 }
 
 void FakePlatform::ComboClear(ControlNumber list) {
-    Control(list).items.clear();
-    Control(list).selection = -1;
+    FakeControl& c = Control(list);
+    c.items.clear();
+    c.selection = -1;
+    ++c.clears;
 }
 
 int FakePlatform::ComboSelection(ControlNumber list) { return Control(list).selection; }

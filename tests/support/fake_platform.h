@@ -31,6 +31,7 @@ struct FakeControl {
     int selection = -1;
     std::string text;
     bool checked = false;
+    int clears = 0;  // ComboClear calls on this list
 };
 
 // One call that reached the speech library, its texts copied.
