@@ -74,6 +74,7 @@ void FakePlatform::UserPressPicture(ControlNumber control) { Fire(control, Event
 void FakePlatform::ShowMainWindow() {
     visible = true;
     journal.push_back("show");
+    if (onShow) onShow();
 }
 
 void FakePlatform::RunMessageLoop() {

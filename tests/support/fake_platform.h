@@ -102,6 +102,7 @@ public:
     std::chrono::milliseconds clockStepPerRead{0};  // advances `now` on every read
     bool failWrites = false;
     bool playAccepts = true;
+    std::function<void()> onShow;  // runs as the window is shown
 
     // Platform
     void LoadMainWindow(const WindowDescription& description,
