@@ -43,12 +43,12 @@ struct LibraryCall {
 
 // What one QTTSAudioGet call gives back.
 struct ScriptedPiece {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes{};
     std::int32_t status = 1;
     std::int32_t errorCode = 0;
     bool nullAddress = false;                 // return null whatever the bytes
-    std::optional<std::uint32_t> lengthOverride;  // report this length instead
-    std::function<void()> before;             // runs inside the call, first
+    std::optional<std::uint32_t> lengthOverride{};  // report this length instead
+    std::function<void()> before{};           // runs inside the call, first
 };
 
 struct FakeSpeechLibrary {

@@ -1,0 +1,36 @@
+#include "audio/sound_file.h"
+
+namespace vw {
+
+std::string DateTimeText(const LocalTime& t) {
+    using std::to_string;
+    std::string text = to_string(t.year) + "年" + to_string(t.month) + "月" + to_string(t.day) + "日";
+    if (t.second != 0) {
+        text += to_string(t.hour) + "时" + to_string(t.minute) + "分" + to_string(t.second) + "秒";
+    } else if (t.minute != 0) {
+        text += to_string(t.hour) + "时" + to_string(t.minute) + "分";
+    } else if (t.hour != 0) {
+        text += to_string(t.hour) + "时";
+    }
+    return text;
+}
+
+std::string SoundFileName(const LocalTime& time, int copy) {
+    std::string name = "语音" + DateTimeText(time);
+    if (copy > 1) name += "(" + std::to_string(copy) + ")";
+    return name + ".wav";
+}
+
+bool SaveSoundFile(Platform& platform, std::span<const std::uint8_t> image) {
+    const LocalTime now = platform.CurrentLocalTime();
+    const std::string folder = platform.ProgramFolder();
+    for (int copy = 1;; ++copy) {
+        switch (platform.WriteNewFile(folder + "/" + SoundFileName(now, copy), image)) {
+        case WriteOutcome::Written: return true;
+        case WriteOutcome::Failed: return false;
+        case WriteOutcome::NameTaken: break;
+        }
+    }
+}
+
+}  // namespace vw

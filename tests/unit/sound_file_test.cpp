@@ -1,0 +1,164 @@
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/sound_file.h"
+#include "platform/files.h"
+#include "synthesis_fixture.h"
+
+namespace vw {
+namespace {
+
+using namespace control;
+using test::Started;
+using test::TempFolder;
+using Names = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(SoundFileName, DateAndTheTimeRowThatFits) {
+    struct Case {
+        LocalTime time;
+        const char* expected;
+    } cases[] = {
+        {{2024, 3, 5, 14, 7, 9}, "语音2024年3月5日14时7分9秒.wav"},
+        {{2024, 3, 5, 14, 7, 0}, "语音2024年3月5日14时7分.wav"},
+        {{2024, 3, 5, 14, 0, 0}, "语音2024年3月5日14时.wav"},
+        {{2024, 3, 5, 0, 0, 0}, "语音2024年3月5日.wav"},
+        {{2024, 3, 5, 0, 0, 9}, "语音2024年3月5日0时0分9秒.wav"},
+        {{2024, 3, 5, 0, 7, 0}, "语音2024年3月5日0时7分.wav"},
+        {{2025, 12, 31, 23, 59, 59}, "语音2025年12月31日23时59分59秒.wav"},
+        {{2024, 3, 5, 14, 0, 30}, "语音2024年3月5日14时0分30秒.wav"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SoundFileName(c.time), c.expected) << c.expected;
+    EXPECT_EQ(SoundFileName({2024, 3, 5, 0, 0, 0}, 12), "语音2024年3月5日(12).wav");
+}
+
+TEST(WriteNewFileAtomically, NeverReplacesAndLeavesNothingOnFailure) {
+    TempFolder folder;
+    const std::string taken = (folder.path / "taken.wav").string();
+    ASSERT_EQ(WriteNewFileAtomically(taken, Bytes{1, 2}), WriteOutcome::Written);
+    struct Case {
+        const char* name;
+        std::string path;
+        WriteOutcome expected;
+    } cases[] = {
+        {"new name", (folder.path / "new.wav").string(), WriteOutcome::Written},
+        {"name taken", taken, WriteOutcome::NameTaken},
+        {"missing folder", (folder.path / "missing" / "x.wav").string(), WriteOutcome::Failed},
+        {"empty path", "", WriteOutcome::Failed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WriteNewFileAtomically(c.path, Bytes{9, 9, 9}), c.expected) << c.name;
+    }
+    EXPECT_EQ(folder.Names(), (Names{"new.wav", "taken.wav"}));
+    EXPECT_EQ(folder.Read("taken.wav"), (Bytes{1, 2}));
+    EXPECT_EQ(folder.Read("new.wav"), (Bytes{9, 9, 9}));
+}
+
+TEST(ExecutableFolder, HoldsTheRunningProgram) {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(ExecutableFolder(), self.parent_path().string());
+}
+
+// Mounts made in a private mount namespace vanish with the test process.
+bool CanMount() {
+    static const bool can = [] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return can;
+}
+
+struct Mount {
+    std::string at;
+    bool ok = false;
+    Mount(const std::filesystem::path& folder, const std::string& options) : at(folder.string()) {
+        ok = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~Mount() {
+        if (ok) ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+
+struct FileSizeLimit {
+    rlimit saved{};
+    struct sigaction savedAction {};
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &savedAction);
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::sigaction(SIGXFSZ, &savedAction, nullptr);
+    }
+};
+
+// A save that fails leaves the status "语音已合成", no partial or temporary
+// file, and the file saved earlier in the same second as it was.
+TEST(SaveSoundFile, FailedSaveLeavesNothingBehind) {
+    enum class Folder { ReadOnly, Full, FileSizeLimited };
+    struct Case {
+        const char* name;
+        Folder folder;
+    } cases[] = {
+        {"read-only folder", Folder::ReadOnly},
+        {"full disk", Folder::Full},
+        {"file size limit", Folder::FileSizeLimited},
+    };
+    const std::string earlierName = "语音2024年3月5日14时7分9秒.wav";
+    const Bytes earlier(4000, 0x11);
+    Names skipped;
+    for (const auto& c : cases) {
+        if (c.folder != Folder::FileSizeLimited && !CanMount()) {
+            skipped.push_back(c.name);
+            continue;
+        }
+        TempFolder folder;
+        std::optional<Mount> mount;
+        if (c.folder != Folder::FileSizeLimited) {
+            mount.emplace(folder.path, c.folder == Folder::Full ? "size=64k" : "size=1m");
+            ASSERT_TRUE(mount->ok) << c.name << ": " << std::strerror(errno);
+        }
+        ASSERT_EQ(WriteNewFileAtomically((folder.path / earlierName).string(), earlier),
+                  WriteOutcome::Written)
+            << c.name;
+        if (c.folder == Folder::ReadOnly) {
+            ASSERT_EQ(::mount(nullptr, mount->at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                << c.name << ": " << std::strerror(errno);
+        }
+
+        Started s;
+        s.platform.programFolder = folder.path.string();
+        s.platform.SetChecked(选择框1, true);
+        s.app.sessionIdentifier = "sid";
+        s.platform.library.pieces.push_back({.bytes = Bytes(256 * 1024, 0x22), .status = 2});
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.folder == Folder::FileSizeLimited) limit.emplace(64 * 1024);
+            CollectAudio(s.app);
+        }
+
+        EXPECT_EQ(s.platform.StatusText(), "语音已合成") << c.name;
+        EXPECT_EQ(folder.Names(), Names{earlierName}) << c.name;
+        EXPECT_EQ(folder.Read(earlierName), earlier) << c.name;
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "no mount namespace here; not run: " << skipped.size() << " cases";
+}
+
+}  // namespace
+}  // namespace vw
