@@ -38,15 +38,14 @@ std::optional<WaveView> ParseWaveImage(std::span<const std::uint8_t> image) {
             const std::uint64_t length = std::min(declared, remaining);
             if (length == 0) return std::nullopt;
             data = image.subspan(pos, length);
-            if (declared > remaining) break;  // nothing follows a truncated data chunk
         } else if (TagIs(header, "fmt ") && !format) {
             if (declared < 16 || declared > remaining) return std::nullopt;
             const std::uint8_t* f = image.data() + pos;
             format = WaveFormat{Le16(f), Le16(f + 2), Le32(f + 4), Le32(f + 8), Le16(f + 12), Le16(f + 14)};
         }
-        if (declared > remaining) break;
-        pos += declared + (declared & 1);  // at most 2^32 + 1 past a 64-bit position: no overflow
-        if (pos > size) break;             // the pad byte of the last chunk may be missing
+        // In 64 bits a position inside the image plus a size below 2^32 cannot wrap.
+        pos += declared + (declared & 1);
+        if (pos > size) break;  // the chunk ran past the end, or only its pad byte is missing
     }
     if (!format || !data) return std::nullopt;
     return WaveView{*format, *data};

@@ -70,11 +70,8 @@ struct SoundPlayer::Sound {
                 break;
             }
         }
-        if (stop)
-            pa_simple_flush(stream, &error);
-        else if (written)
-            pa_simple_drain(stream, &error);
-        pa_simple_free(stream);
+        if (written && !stop) pa_simple_drain(stream, &error);
+        pa_simple_free(stream);  // drops whatever is still queued
     }
 };
 

@@ -1,0 +1,280 @@
+// The player against a real sound server: scripts/test starts one and sets
+// PULSE_SERVER. Each test loads a 16 kHz mono null sink of its own (so tests
+// may run side by side), makes it the player's device through PULSE_SINK and
+// records the sink's monitor with parec.
+#include "platform/sound_player.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace vw {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = 16000;
+
+Bytes WaveImage(const std::vector<std::int16_t>& samples, std::uint16_t formatTag = 1, std::uint16_t blockAlign = 2,
+                bool oddTail = false) {
+    const std::uint32_t length = static_cast<std::uint32_t>(samples.size() * 2 + (oddTail ? 1 : 0));
+    Bytes out;
+    auto put = [&](std::uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
+    tag("RIFF"), put(length + 36, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(formatTag, 2), put(1, 2);
+    put(kRate, 4), put(kRate * 2, 4), put(blockAlign, 2), put(16, 2), tag("data"), put(length, 4);
+    for (std::int16_t s : samples) put(static_cast<std::uint16_t>(s), 2);
+    if (oddTail) out.push_back(0x7F);
+    return out;
+}
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int rc = pclose(pipe);
+    if (status != nullptr) *status = rc;
+    return out;
+}
+
+// parec on a sink's monitor, collecting samples on a thread of its own.
+class MonitorCapture {
+public:
+    explicit MonitorCapture(const std::string& sink) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        std::string device = "--device=" + sink + ".monitor";
+        const char* argv[] = {"parec", device.c_str(), "--raw", "--format=s16le", "--rate=16000",
+                              "--channels=1", "--latency-msec=10", nullptr};
+        if (posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        reader_ = std::thread([this, fd = fds[0]] {
+            Bytes pending;
+            char buffer[4096];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+                pending.insert(pending.end(), buffer, buffer + n);
+                std::lock_guard lock(mutex_);
+                std::size_t whole = pending.size() / 2 * 2;
+                for (std::size_t i = 0; i < whole; i += 2)
+                    samples_.push_back(static_cast<std::int16_t>(pending[i] | (pending[i + 1] << 8)));
+                pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(whole));
+            }
+            close(fd);
+        });
+    }
+    ~MonitorCapture() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        reader_.join();
+    }
+    std::vector<std::int16_t> Samples() {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+    // Polls until `done` holds for the samples so far, for at most `limit`.
+    bool WaitFor(const std::function<bool(const std::vector<std::int16_t>&)>& done,
+                 std::chrono::milliseconds limit = 10s) {
+        for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms))
+            if (done(Samples())) return true;
+        return done(Samples());
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::vector<std::int16_t> samples_;
+};
+
+std::size_t CountIf(const std::vector<std::int16_t>& samples, std::initializer_list<std::int16_t> values) {
+    return static_cast<std::size_t>(std::count_if(samples.begin(), samples.end(), [&](std::int16_t s) {
+        return std::find(values.begin(), values.end(), s) != values.end();
+    }));
+}
+
+class SoundPlayerOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* server = std::getenv("PULSE_SERVER");
+        int status = -1;
+        if (server == nullptr || *server == '\0') GTEST_SKIP() << "PULSE_SERVER is not set (scripts/test sets it)";
+        Shell("pactl info", &status);
+        if (status != 0) GTEST_SKIP() << "no sound server answers at PULSE_SERVER=" << server;
+        sink_ = "vw_test_" + std::to_string(getpid());
+        module_ = Shell("pactl load-module module-null-sink sink_name=" + sink_ +
+                      " rate=16000 channels=1 format=s16le norewinds=1");
+        module_.erase(module_.find_last_not_of("\n ") + 1);
+        ASSERT_FALSE(module_.empty()) << "the server refused a null sink";
+        setenv("PULSE_SINK", sink_.c_str(), 1);
+        capture_ = std::make_unique<MonitorCapture>(sink_);
+        // The monitor delivers silence once attached: wait for it, so nothing played is missed.
+        ASSERT_TRUE(capture_->WaitFor([](const auto& s) { return s.size() >= kRate / 10; }))
+            << "parec delivered nothing from " << sink_ << ".monitor";
+    }
+    void TearDown() override {
+        capture_.reset();
+        unsetenv("PULSE_SINK");
+        if (!module_.empty()) Shell("pactl unload-module " + module_);
+    }
+
+    std::string sink_;
+    std::string module_;
+    std::unique_ptr<MonitorCapture> capture_;
+};
+
+TEST_F(SoundPlayerOnServer, PlaysTheDataChunkOnceByteForByte) {
+    std::vector<std::int16_t> pattern(kRate / 2);
+    std::uint32_t x = 12345;
+    for (auto& s : pattern) {
+        x = x * 1103515245u + 12345u;
+        s = static_cast<std::int16_t>(1 + (x >> 16) % 30000);  // never silence
+    }
+    SoundPlayer player;
+    {
+        const Bytes image = WaveImage(pattern, 1, 2, /*oddTail=*/true);
+        ASSERT_TRUE(player.Play(image));
+    }  // the image is gone: the player works on its own copy
+    const std::size_t tail = kRate / 4;
+    auto firstSound = [](const std::vector<std::int16_t>& s) {
+        return static_cast<std::size_t>(std::find_if(s.begin(), s.end(), [](std::int16_t v) { return v != 0; }) -
+                                        s.begin());
+    };
+    ASSERT_TRUE(capture_->WaitFor([&](const auto& s) { return s.size() >= firstSound(s) + pattern.size() + tail; }))
+        << "the sound did not arrive whole";
+    const std::vector<std::int16_t> captured = capture_->Samples();
+    const std::size_t start = firstSound(captured);
+    EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), captured.begin() + static_cast<std::ptrdiff_t>(start)))
+        << "captured samples differ from the data chunk";
+    EXPECT_TRUE(std::all_of(captured.begin() + static_cast<std::ptrdiff_t>(start + pattern.size()), captured.end(),
+                            [](std::int16_t v) { return v == 0; }))
+        << "something followed the sound (the odd byte, or a repeat)";
+}
+
+TEST_F(SoundPlayerOnServer, OverlappingSoundsBothPlayWhole) {
+    // Constant levels mix by addition, so each sound's samples can be counted in the mix.
+    const std::vector<std::int16_t> first(kRate, 1000), second(kRate / 2, 100);
+    SoundPlayer player;
+    ASSERT_TRUE(player.Play(WaveImage(first)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(player.Play(WaveImage(second)));
+    auto firstCount = [](const auto& s) { return CountIf(s, {1000, 1100}); };
+    auto secondCount = [](const auto& s) { return CountIf(s, {100, 1100}); };
+    EXPECT_TRUE(capture_->WaitFor([&](const auto& s) {
+        return firstCount(s) >= first.size() && secondCount(s) >= second.size();
+    }));
+    std::this_thread::sleep_for(200ms);
+    const std::vector<std::int16_t> captured = capture_->Samples();
+    EXPECT_EQ(firstCount(captured), first.size());
+    EXPECT_EQ(secondCount(captured), second.size());
+    EXPECT_GT(CountIf(captured, {1100}), 0u) << "the sounds did not overlap";
+    EXPECT_EQ(CountIf(captured, {0, 100, 1000, 1100}), captured.size()) << "a sample is neither, nor their sum";
+}
+
+TEST_F(SoundPlayerOnServer, StoppingEndsALongSoundAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<SoundPlayer>&)> stop;
+    };
+    const Case cases[] = {
+        {"StopAll", [](auto& player) { player->StopAll(); }},
+        {"destructor", [](auto& player) { player.reset(); }},
+    };
+    const std::vector<std::int16_t> tenSeconds(kRate * 10, 500);
+    for (const Case& c : cases) {
+        auto player = std::make_unique<SoundPlayer>();
+        ASSERT_TRUE(player->Play(WaveImage(tenSeconds))) << c.name;
+        const std::size_t before = CountIf(capture_->Samples(), {500});
+        ASSERT_TRUE(capture_->WaitFor([&](const auto& s) { return CountIf(s, {500}) >= before + kRate / 4; }))
+            << c.name;
+        const auto stopAt = Clock::now();
+        c.stop(player);
+        EXPECT_LT(Clock::now() - stopAt, 2s) << c.name << " waited for the sound";
+        std::this_thread::sleep_for(300ms);
+        const std::size_t atStop = CountIf(capture_->Samples(), {500});
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(CountIf(capture_->Samples(), {500}), atStop) << c.name << ": still playing after the stop";
+        EXPECT_LT(atStop - before, tenSeconds.size() / 2) << c.name;
+    }
+}
+
+TEST_F(SoundPlayerOnServer, RefusedFormatPlaysNothingAndSaysNothing) {
+    struct Case {
+        const char* name;
+        std::uint16_t formatTag;
+        std::uint16_t blockAlign;
+    };
+    const std::vector<std::int16_t> samples(kRate / 4, 700);
+    for (const Case& c : {Case{"MPEG layer 3 tag", 0x55, 2}, Case{"block align not one frame", 1, 3}}) {
+        SoundPlayer player;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(player.Play(WaveImage(samples, c.formatTag, c.blockAlign))) << c.name;
+        std::this_thread::sleep_for(300ms);
+        player.StopAll();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(CountIf(capture_->Samples(), {700}), 0u) << c.name;
+    }
+}
+
+TEST(SoundPlayer, RefusesWhatTheChunkWalkRefuses) {
+    SoundPlayer player;
+    EXPECT_FALSE(player.Play(WaveImage({}))) << "empty data";
+    EXPECT_FALSE(player.Play(Bytes(64, 0))) << "no RIFF";
+}
+
+TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {
+    const char* saved = std::getenv("PULSE_SERVER");
+    const std::string previous = saved != nullptr ? saved : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/vw-no-server", 1);
+    testing::internal::CaptureStderr();
+    {
+        SoundPlayer player;
+        const auto start = Clock::now();
+        EXPECT_TRUE(player.Play(WaveImage(std::vector<std::int16_t>(kRate, 300))));
+        EXPECT_TRUE(player.Play(WaveImage(std::vector<std::int16_t>(kRate, 300))));
+        EXPECT_LT(Clock::now() - start, 500ms) << "Play waited for the connection";
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (saved != nullptr)
+        setenv("PULSE_SERVER", previous.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace vw

@@ -1,0 +1,110 @@
+// SpeechLibrary is driven in a child process (tests/fixtures/speech_library_probe)
+// so that each case has its own search path, current directory and fatal end.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace vw {
+namespace {
+
+const std::string kFixtures = VW_FIXTURES_DIR;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the probe with LD_LIBRARY_PATH set to `searchPath` (unset when empty).
+Outcome RunProbe(const std::string& programFolder, const std::string& searchPath,
+                 const std::string& workingFolder, const std::vector<std::string>& calls) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
+    if (!searchPath.empty()) env.push_back("LD_LIBRARY_PATH=" + searchPath);
+    std::vector<std::string> args = {kFixtures + "/speech_library_probe", programFolder};
+    args.insert(args.end(), calls.begin(), calls.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(workingFolder.c_str()) != 0) _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Outcome outcome;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string Missing(const char* function) {
+    return std::string("fatal 无法找到指定DLL库文件“libmsc.so”中的输出命令“") + function + "”\n";
+}
+
+struct Case {
+    std::string name;
+    std::string programFolder;  // under the fixtures folder
+    std::string searchPath;     // under the fixtures folder; "" for none
+    std::string workingFolder;  // under the fixtures folder
+    std::vector<std::string> calls;
+    int exitCode;
+    std::string output;
+};
+
+TEST(SpeechLibrary, LoadsFromTheProgramFolderThenTheSearchPath) {
+    const std::vector<std::string> all = {"MSPLogin", "QTTSSessionBegin", "QTTSTextPut", "QTTSAudioGet",
+                                          "QTTSSessionEnd"};
+    std::vector<std::string> allTwice = all;
+    allTwice.insert(allTwice.end(), all.begin(), all.end());
+    const std::vector<Case> cases = {
+        {"program folder before the search path", "folder", "path", "empty", {"MSPLogin"}, 0,
+         "MSPLogin 101\nopens 1 lookups 1 closes 1\n"},
+        {"search path when the folder has none", "empty", "path", "empty", {"MSPLogin"}, 0,
+         "MSPLogin 201\nopens 1 lookups 1 closes 1\n"},
+        {"a file that does not load is passed over", "broken", "path", "empty", {"MSPLogin"}, 0,
+         "MSPLogin 201\nopens 1 lookups 1 closes 1\n"},
+        {"no library anywhere", "empty", "", "empty", {"MSPLogin", "QTTSSessionEnd"}, 255,
+         Missing("MSPLogin") + "opens 0 lookups 0 closes 0\n"},
+        {"the current directory is not searched", "empty", "", "folder", {"MSPLogin"}, 255,
+         Missing("MSPLogin") + "opens 0 lookups 0 closes 0\n"},
+        {"each function looked up once, one library throughout", "folder", "", "empty", allTwice, 0,
+         "MSPLogin 101\nQTTSSessionBegin session-1\nQTTSTextPut 1\nQTTSAudioGet 1\nQTTSSessionEnd 1\n"
+         "MSPLogin 102\nQTTSSessionBegin session-1\nQTTSTextPut 1\nQTTSAudioGet 1\nQTTSSessionEnd 1\n"
+         "opens 1 lookups 5 closes 1\n"},
+        {"a missing function fails at its own first call, released, nowhere else tried", "no_end", "path",
+         "empty", all, 255,
+         "MSPLogin 301\nQTTSSessionBegin session-3\nQTTSTextPut 3\nQTTSAudioGet 3\n" +
+             Missing("QTTSSessionEnd") + "opens 1 lookups 5 closes 1\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome =
+            RunProbe(kFixtures + "/" + c.programFolder, c.searchPath.empty() ? "" : kFixtures + "/" + c.searchPath,
+                     kFixtures + "/" + c.workingFolder, c.calls);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(outcome.output, c.output) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vw
