@@ -1,0 +1,201 @@
+#include "processes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace vw::test {
+
+namespace {
+
+int reportFd = -1;
+
+int DecodeStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+std::vector<std::string> Environment(const std::map<std::string, std::string>& changes) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [key, value] : changes) all[key] = value;
+    std::vector<std::string> out;
+    for (const auto& [key, value] : all) out.push_back(key + "=" + value);
+    return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+int Spawn(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+          int stdoutFd) {
+    std::vector<std::string> envStrings = Environment(env);
+    auto args = Pointers(argv);
+    auto envs = Pointers(envStrings);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+}  // namespace
+
+bool ChildOutcome::Said(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void Report(const std::string& line) {
+    const std::string out = line + "\n";
+    if (reportFd >= 0) [[maybe_unused]] auto written = write(reportFd, out.data(), out.size());
+}
+
+ChildOutcome RunInChild(const std::function<int()>& body, std::chrono::seconds limit) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        reportFd = fds[1];
+        alarm(static_cast<unsigned>(limit.count()));
+        const int result = body();
+        _exit(result);
+    }
+    close(fds[1]);
+    ChildOutcome outcome;
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exitCode = DecodeStatus(status);
+    std::size_t start = 0, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        outcome.lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return outcome;
+}
+
+TemporaryFolder::TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vw-process-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TemporaryFolder::CopyIn(const std::string& file) const {
+    const auto target = std::filesystem::path(path_) / std::filesystem::path(file).filename();
+    std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
+    return target.string();
+}
+
+std::string BuildBin() {
+    const char* bin = std::getenv("VW_BUILD_BIN");
+    return bin ? bin : "";
+}
+
+Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+    : pid_(Spawn(argv, env, -1)) {}
+
+Process::~Process() {
+    if (pid_ > 0 && !exit_) {
+        kill(pid_, SIGKILL);
+        int status;
+        waitpid(pid_, &status, 0);
+    }
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!exit_ && pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exit_ = DecodeStatus(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return exit_;
+}
+
+bool Process::Running() { return pid_ > 0 && !Wait(std::chrono::milliseconds(0)); }
+
+std::string Capture(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    const int pid = Spawn(argv, env, fds[1]);
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (pid > 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+    return out;
+}
+
+std::string XDisplay() {
+    static const std::string display = [] {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) return std::string(d);
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return std::string();
+        // An X server of our own, alive until the test program ends.
+        int fds[2];
+        if (pipe(fds) != 0) return std::string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            setpgid(0, 0);
+            const std::string fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return std::string();
+        static const pid_t server = pid;
+        std::atexit([] {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        });
+        return ":" + number;
+    }();
+    return display;
+}
+
+}  // namespace vw::test

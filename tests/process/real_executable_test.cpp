@@ -1,0 +1,82 @@
+// The built executable, started as users start it, on an X server and driven
+// with xdotool: copied with a libmsc.so into another folder it runs and ends
+// with exit code 0 when closed; without one it shows the error box, and
+// closing the box ends it with 255.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "processes.h"
+
+namespace vw::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RealExecutable : public ::testing::Test {
+public:
+    void SetUp() override {
+        display = XDisplay();
+        if (display.empty()) GTEST_SKIP() << "no X server (set DISPLAY or install xvfb)";
+        if (Capture({"sh", "-c", "command -v xdotool"}, {}).empty()) GTEST_SKIP() << "no xdotool";
+        ASSERT_FALSE(BuildBin().empty()) << "VW_BUILD_BIN is not set";
+        executable = folder.CopyIn(BuildBin() + "/voice-workshop");
+    }
+
+    std::map<std::string, std::string> Env() const {
+        return {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}};
+    }
+
+    // The id of the program's window named exactly `title`, once it is mapped.
+    std::string FindWindow(Process& program, const std::string& title) {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < end && program.Running()) {
+            std::string id = Capture({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, Env());
+            if (const auto nl = id.find('\n'); nl != std::string::npos) return id.substr(0, nl);
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
+    void Press(const std::string& window, const char* key) {
+        Capture({"xdotool", "windowfocus", "--sync", window, "key", key}, Env());
+    }
+
+    std::string display;
+    TemporaryFolder folder;
+    std::string executable;
+};
+
+TEST_F(RealExecutable, CopiedWithItsLibraryRunsAndClosesWithZero) {
+    folder.CopyIn(BuildBin() + "/libmsc.so");
+    struct Case {
+        const char* name;
+        std::function<void(RealExecutable&, const std::string&)> close;
+    } cases[] = {
+        {"Esc", [](RealExecutable& t, const std::string& w) { t.Press(w, "Escape"); }},
+        {"skin close button",
+         [](RealExecutable& t, const std::string& w) {
+             // The close button's middle, at the right of the title band.
+             Capture({"xdotool", "mousemove", "--window", w, "454", "21", "click", "1"}, t.Env());
+         }},
+    };
+    for (const auto& c : cases) {
+        Process program({executable}, Env());
+        const std::string window = FindWindow(program, "\\[青砚工具箱\\]声线工坊V1.1");
+        ASSERT_FALSE(window.empty()) << c.name << ": no main window";
+        c.close(*this, window);
+        EXPECT_EQ(program.Wait(30s), std::optional<int>(0)) << c.name;
+    }
+}
+
+TEST_F(RealExecutable, WithoutALibraryTheErrorBoxEndsItWith255) {
+    Process program({executable}, Env());
+    const std::string box = FindWindow(program, "错误");
+    ASSERT_FALSE(box.empty()) << "no error box";
+    EXPECT_TRUE(program.Running()) << "the box waits for the user";
+    Press(box, "Return");
+    EXPECT_EQ(program.Wait(30s), std::optional<int>(255));
+}
+
+}  // namespace
+}  // namespace vw::test
