@@ -19,8 +19,9 @@ static_assert(std::endian::native == std::endian::little, "pieces are handed out
 
 namespace {
 
-// Desktop quality: flat to about 90% of the output's Nyquist frequency.
-constexpr int kResamplerQuality = 5;
+// Flat within 0.05 dB up to 85% of the output's Nyquist frequency, and a
+// quarter cheaper than the next quality up, which is no flatter there.
+constexpr int kResamplerQuality = 4;
 
 SpeexResamplerState* NewResampler(int from, int to) {
     int err = 0;

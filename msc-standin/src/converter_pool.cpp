@@ -1,5 +1,7 @@
 #include "converter_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -13,10 +15,12 @@ namespace {
 class ConverterPool {
 public:
     ConverterPool() {
-        // One core stays with the synthesis thread.
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        const unsigned threads = std::min(4u, cores - 1);
-        for (unsigned i = 0; i < threads; ++i) std::thread([this] { Run(); }).detach();
+        // Conversion costs more than synthesis, so it may use every core the
+        // process may run on; beyond four the engine cannot keep them busy.
+        cpu_set_t cpus;
+        const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
+        const int threads = std::clamp(usable, 1, 4);
+        for (int i = 0; i < threads; ++i) std::thread([this] { Run(); }).detach();
     }
 
     void Post(std::function<void()> task) {

@@ -138,7 +138,7 @@ MSC_EXPORT const void* QTTSAudioGet(const char* sessionId, uint32_t* audioLength
         if (session) {
             std::lock_guard lock(session->mutex);
             if (!session->stream) {
-                status = MSC_TTS_STATUS_CONTINUE;
+                // Nothing will come unless a text is put; a poller stops here.
                 error = MSC_ERROR_NO_TEXT;
             } else {
                 const AudioStream::Fetched f = session->stream->Fetch(session->piece, kFetchWait);

@@ -22,6 +22,8 @@ namespace {
 // piece, large enough to keep the per-callback cost low.
 constexpr int kEngineBufferMs = 50;
 
+constexpr std::string_view kMandarin = "cmn-latn-pinyin";
+
 int EngineRate(int speed) { return espeakRATE_NORMAL + 25 * (speed - 3); }  // 100..350 words/min
 
 int EngineAmplitude(int volume) {
@@ -112,6 +114,9 @@ private:
         }
         wake_.notify_all();
         if (result != MSC_SUCCESS) return;
+        // The Mandarin dictionary takes the longest to load; have it ready
+        // for the program's default voice before the first text comes.
+        UseVoice(kMandarin, "f1");
         for (;;) {
             SynthesisJob job;
             {
@@ -177,7 +182,7 @@ private:
         if (v.language == Language::English && !job.settings.ssml) {
             for (const ScriptRun& run : SplitByScript(job.text)) {
                 if (job.stream->Cancelled()) break;
-                result = Speak(run.han ? std::string_view("cmn-latn-pinyin") : v.base, job, run.text);
+                result = Speak(run.han ? kMandarin : v.base, job, run.text);
                 if (result != MSC_SUCCESS) break;
             }
         } else {

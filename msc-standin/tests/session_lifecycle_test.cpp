@@ -97,8 +97,12 @@ TEST(SessionLifecycle, AudioBeforeTextAndForUnknownSessions) {
     uint32_t length = 1;
     int32_t status = 0, error = 0;
     EXPECT_EQ(Msc().get(session.c_str(), &length, &status, &error), nullptr);
-    EXPECT_EQ(status, MSC_TTS_STATUS_CONTINUE);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(status, MSC_TTS_STATUS_COMPLETE) << "a poller stops";
     EXPECT_EQ(error, MSC_ERROR_NO_TEXT);
+    // A text may still follow.
+    EXPECT_EQ(Msc().put(session.c_str(), "好", 3, ""), MSC_SUCCESS);
+    EXPECT_GT(Collect(session).samples.size(), 1600u);
     Msc().end(session.c_str(), "");
     ExpectEnded("no-such-session", "never begun");
     EXPECT_EQ(Msc().get(nullptr, nullptr, nullptr, nullptr), nullptr) << "null addresses";
