@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/controls.h"
 #include "platform/qt/skin_widgets.h"
@@ -209,7 +210,8 @@ TEST(MainWindow, EveryWayOfClosingClosesTheWindow) {
         {"Esc on the default button", [](LoadedWindow& w) { PressEscapeIn(w, "按钮_恢复默认"); }},
         {"skin close button",
          [](LoadedWindow& w) { QTest::mouseClick(w.Find("skinCloseButton"), Qt::LeftButton); }},
-        {"system close", [](LoadedWindow& w) { w.window()->close(); }},
+        // What the window system's close command (taskbar, WM_DELETE_WINDOW) delivers.
+        {"system close", [](LoadedWindow& w) { w.window()->windowHandle()->close(); }},
     };
     for (const auto& c : cases) {
         LoadedWindow w;
@@ -377,6 +379,21 @@ TEST(MainWindow, DraggingTheTitleBandMovesTheWindowAndMinimiseMinimises) {
     QTest::mouseMove(window, QPoint(160, 236));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(160, 236));
     EXPECT_EQ(window->pos(), moved);
+
+    // Each caption button shows its normal, pointed-at and pressed picture.
+    for (const char* name : {"skinMinimiseButton", "skinCloseButton"}) {
+        auto* button = w.Find<QAbstractButton>(name);
+        const QImage normal = button->grab().toImage();
+        QTest::mouseMove(button, QPoint(15, 15));
+        ASSERT_TRUE(button->underMouse()) << name;
+        const QImage hover = button->grab().toImage();
+        button->setDown(true);
+        const QImage pressed = button->grab().toImage();
+        button->setDown(false);
+        EXPECT_NE(normal, hover) << name;
+        EXPECT_NE(hover, pressed) << name;
+        EXPECT_NE(normal, pressed) << name;
+    }
 
     QTest::mouseClick(w.Find("skinMinimiseButton"), Qt::LeftButton);
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
