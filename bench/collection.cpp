@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -53,10 +54,13 @@ struct PieceSource {
     }
 };
 
-// The Qt platform with the speech library replaced.
-class QtBenchPlatform : public vw::QtPlatform {
+// `Base` with the speech library replaced by `source`.
+template <typename Base>
+class WithFakeLibrary : public Base {
 public:
-    explicit QtBenchPlatform(PieceSource& source) : QtPlatform("/nonexistent"), source_(source) {}
+    template <typename... Args>
+    explicit WithFakeLibrary(PieceSource& source, Args&&... args)
+        : Base(std::forward<Args>(args)...), source_(source) {}
     std::int32_t MSPLogin(const char*, const char*, const char*) override { return 0; }
     const char* QTTSSessionBegin(const char*, std::int32_t*) override { return "bench"; }
     std::int32_t QTTSTextPut(const char*, const char*, std::uint32_t, const char*) override { return 0; }
@@ -70,11 +74,12 @@ private:
     PieceSource& source_;
 };
 
+using QtBenchPlatform = WithFakeLibrary<vw::QtPlatform>;
+
 // Only what CollectAudio touches does anything; the player keeps its own
 // copy of the image, as the real one does.
-class MinimalPlatform : public vw::Platform {
+class BarePlatform : public vw::Platform {
 public:
-    explicit MinimalPlatform(PieceSource& source) : source_(source) {}
     std::vector<std::uint8_t> played;
     std::string status;
 
@@ -102,23 +107,14 @@ public:
     }
     vw::LocalTime CurrentLocalTime() override { return {}; }
     Clock::time_point MonotonicNow() override { return Clock::now(); }
-    std::int32_t MSPLogin(const char*, const char*, const char*) override { return 0; }
-    const char* QTTSSessionBegin(const char*, std::int32_t*) override { return "bench"; }
-    std::int32_t QTTSTextPut(const char*, const char*, std::uint32_t, const char*) override { return 0; }
-    const void* QTTSAudioGet(const char*, std::uint32_t* length, std::int32_t* status,
-                             std::int32_t* errorCode) override {
-        return source_.Next(length, status, errorCode);
-    }
-    std::int32_t QTTSSessionEnd(const char*, const char*) override { return 0; }
     [[noreturn]] void RunTimeError(int code, std::string_view message) override {
         std::fprintf(stderr, "run-time error %d: %.*s\n", code, static_cast<int>(message.size()),
                      message.data());
         std::_Exit(3);
     }
-
-private:
-    PieceSource& source_;
 };
+
+using MinimalPlatform = WithFakeLibrary<BarePlatform>;
 
 rusage Usage() {
     rusage usage{};
@@ -201,7 +197,7 @@ Result Collect(std::uint64_t bytes, bool minimal, bool warm, int argc, char** ar
         return r;
     }
     QApplication qt(argc, argv);
-    QtBenchPlatform platform(source);
+    QtBenchPlatform platform(source, "/nonexistent");
     vw::App app(platform);
     platform.LoadMainWindow(vw::MainWindowDescription(),
                             [&app](vw::Routine routine) { vw::Dispatch(app, routine); });
