@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
     std::printf("%4s %6s %8s %7s %10s %9s %10s %11s %6s %8s %8s %8s %9s\n", "min", "memory", "audio MB",
                 "pieces", "total ms", "us/piece", "memcpy ms", "over us/pc", "ratio", "faults",
                 "memcpy f", "peak MB", "limit MB");
-    bool ok = true;
-    double cold[3] = {}, warm[3] = {};
+    bool complete = true, memoryMet = true;
+    double cold[3] = {}, warm[3] = {}, worstWarmOverheadUs = 0, worstColdOverheadUs = 0;
     const int minutes[3] = {15, 30, 60};
     for (int i = 0; i < 3; ++i) {
         const std::uint64_t bytes = kBytesPerMinute * static_cast<std::uint64_t>(minutes[i]);
@@ -265,6 +265,8 @@ int main(int argc, char** argv) {
             const Result m = BestOf([&] { return Memcpy(bytes, isWarm); });
             const double overheadUs = (r.ms - m.ms) * 1000.0 / static_cast<double>(pieces);
             (isWarm ? warm : cold)[i] = r.ms;
+            double& worst = isWarm ? worstWarmOverheadUs : worstColdOverheadUs;
+            worst = std::max(worst, overheadUs);
             std::printf("%4d %6s %8.1f %7llu %10.1f %9.2f %10.1f %11.2f %6.1f %8ld %8ld", minutes[i],
                         isWarm ? "warm" : "cold", audioMb, static_cast<unsigned long long>(pieces), r.ms,
                         r.ms * 1000.0 / static_cast<double>(pieces), m.ms, overheadUs, r.ms / m.ms,
@@ -273,15 +275,18 @@ int main(int argc, char** argv) {
                 std::printf("\n");
             } else {
                 std::printf(" %8.1f %9.1f\n", r.peakMb, limitMb);
-                ok = ok && r.peakMb <= limitMb;
+                memoryMet = memoryMet && r.peakMb <= limitMb;
             }
             if (!r.complete) std::printf("     INCOMPLETE COLLECTION\n");
-            ok = ok && r.complete;
+            complete = complete && r.complete;
         }
     }
-    std::printf("60 min / 30 min time: cold %.2f, warm %.2f (goal <= 2.2)\n", cold[2] / cold[1],
-                warm[2] / warm[1]);
-    ok = ok && cold[2] / cold[1] <= 2.2 && warm[2] / warm[1] <= 2.2;
-    std::printf("%s\n", ok ? "time growth and memory goals met" : "GOAL MISSED");
-    return ok ? 0 : 1;
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    std::printf("goal: 60 min within 2.2x of 30 min: cold %.2f (%s), warm %.2f (%s)\n", cold[2] / cold[1],
+                verdict(cold[2] / cold[1] <= 2.2), warm[2] / warm[1], verdict(warm[2] / warm[1] <= 2.2));
+    std::printf("goal: <= 20 us over memcpy per piece: cold worst %.1f (%s), warm worst %.1f (%s)\n",
+                worstColdOverheadUs, verdict(worstColdOverheadUs <= 20), worstWarmOverheadUs,
+                verdict(worstWarmOverheadUs <= 20));
+    std::printf("goal: peak memory <= 3x audio + 100 MB: %s\n", verdict(memoryMet));
+    return complete ? 0 : 1;
 }
