@@ -245,7 +245,7 @@ TEST(Login, MissingLibraryFailsAfterTheWindowIsShownWithListsFilled) {
     EXPECT_TRUE(platform.statusHistory.empty()) << "no login text";
 }
 
-TEST(Login, DISABLED_AFailedLoginLeavesRequestsPossible) {
+TEST(Login, AFailedLoginLeavesRequestsPossible) {
     FakePlatform platform;
     platform.library.loginResult = 1;
     App app(platform);
