@@ -138,7 +138,8 @@ void OpenPopup(QComboBox* combo) {
 
 void ClickItem(QComboBox* combo, int index) {
     OpenPopup(combo);
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    // Its timer must have run out, which a busy machine can delay.
+    QTest::qWait(2 * QApplication::doubleClickInterval() + 50);
     QAbstractItemView* view = combo->view();
     const QRect item = view->visualRect(combo->model()->index(index, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,34 +167,71 @@ std::string Capture(const std::vector<std::string>& argv,
     return out;
 }
 
+namespace {
+
+// A screen size no other server here is likely to have, to tell ours apart.
+constexpr const char* kScreen = "1288x1032x24";
+constexpr const char* kGeometry = "1288 1032\n";
+
+pid_t xServer = -1;
+
+void StopXServer() {
+    if (xServer > 0) {
+        kill(xServer, SIGTERM);
+        waitpid(xServer, nullptr, 0);
+        xServer = -1;
+    }
+}
+
+// Starts Xvfb on display `number`; "" if it did not come up as ours.
+std::string StartXServer(int number) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const std::string display = ":" + std::to_string(number);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the tests are killed
+        const std::string fd = std::to_string(fds[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+              kScreen, "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string reported;  // written once the server listens; nothing if it gave up
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') reported += c;
+    close(fds[0]);
+    xServer = pid;
+    if (reported != std::to_string(number) ||
+        Capture({"xdotool", "getdisplaygeometry"}, {{"DISPLAY", display}}) != kGeometry) {
+        StopXServer();
+        return {};
+    }
+    return display;
+}
+
+}  // namespace
+
 std::string XDisplay() {
     static const std::string display = [] {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) return std::string(d);
-        if (access("/usr/bin/Xvfb", X_OK) != 0) return std::string();
-        // An X server of our own, alive until the test program ends.
-        int fds[2];
-        if (pipe(fds) != 0) return std::string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            setpgid(0, 0);
-            const std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
+        // An X server of our own, alive until the test program ends, so that
+        // no other program's windows take the focus or cover ours.
+        if (access("/usr/bin/Xvfb", X_OK) != 0) {
+            const char* d = std::getenv("DISPLAY");
+            return std::string(d ? d : "");
         }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return std::string();
-        static const pid_t server = pid;
-        std::atexit([] {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        });
-        return ":" + number;
+        // A display number of our own choosing: servers left to pick one
+        // themselves at the same moment can take each other's.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const int number = 300 + (getpid() * 7 + attempt * 131) % 5000;
+            if (std::string started = StartXServer(number); !started.empty()) {
+                std::atexit(StopXServer);
+                return started;
+            }
+        }
+        return std::string();
     }();
     return display;
 }

@@ -1,8 +1,7 @@
 // Helpers for tests that run the program as a process of its own: a forked
 // child that runs it in-process and reports lines back through a pipe,
 // spawned programs with their exit codes, temporary folders, and an X server
-// for the tests that drive the real executable (the one in DISPLAY, or an
-// Xvfb started here). Test thread only.
+// for the tests that drive the real executable. Test thread only.
 #pragma once
 
 #include <chrono>
@@ -57,6 +56,7 @@ public:
     // The exit code once it has ended within `limit`; nullopt if it has not.
     std::optional<int> Wait(std::chrono::milliseconds limit);
     bool Running();
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
@@ -67,7 +67,7 @@ private:
 std::string Capture(const std::vector<std::string>& argv,
                     const std::map<std::string, std::string>& env);
 
-// The display the X tests use, or "" when none can be had.
+// The display the X tests use: an Xvfb of their own, else DISPLAY, else "".
 std::string XDisplay();
 
 }  // namespace vw::test

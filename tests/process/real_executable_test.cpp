@@ -17,7 +17,7 @@ class RealExecutable : public ::testing::Test {
 public:
     void SetUp() override {
         display = XDisplay();
-        if (display.empty()) GTEST_SKIP() << "no X server (set DISPLAY or install xvfb)";
+        if (display.empty()) GTEST_SKIP() << "no X server (install xvfb or set DISPLAY)";
         if (Capture({"sh", "-c", "command -v xdotool"}, {}).empty()) GTEST_SKIP() << "no xdotool";
         ASSERT_FALSE(BuildBin().empty()) << "VW_BUILD_BIN is not set";
         executable = folder.CopyIn(BuildBin() + "/voice-workshop");
@@ -31,7 +31,9 @@ public:
     std::string FindWindow(Process& program, const std::string& title) {
         const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end && program.Running()) {
-            std::string id = Capture({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, Env());
+            std::string id = Capture({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                      std::to_string(program.pid()), "--name", "^" + title + "$"},
+                                     Env());
             if (const auto nl = id.find('\n'); nl != std::string::npos) return id.substr(0, nl);
             std::this_thread::sleep_for(50ms);
         }
