@@ -127,6 +127,26 @@ TEST_F(Program, MissingLibraryShowsTheErrorBoxAndEndsWith255) {
     EXPECT_FALSE(outcome.Said("returned"));
 }
 
+TEST_F(Program, WithoutAScreenTheWindowCannotBeLoaded) {
+    TemporaryFolder config;
+    const std::string file = config.path() + "/screens.json";
+    std::ofstream(file) << R"({"screens": []})";
+    const std::string folder = withLibrary.path();
+    const auto outcome = RunInChild([&] {
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).c_str(), 1);
+        SetErrorBoxAnswer([](const QString&, const QString& text) {
+            for (const QString& line : text.split('\n')) Report("text " + line.toStdString());
+        });
+        const int result = RunProgram(folder, [](QtPlatform&) { Report("shown"); });
+        Report("returned");
+        return result;
+    });
+    EXPECT_EQ(outcome.exitCode, 255);
+    EXPECT_TRUE(outcome.Said("text 错误信息：载入启动窗口失败")) << ::testing::PrintToString(outcome.lines);
+    EXPECT_FALSE(outcome.Said("shown"));
+    EXPECT_FALSE(outcome.Said("returned"));
+}
+
 TEST_F(Program, WindowIsCentredOnScreensOfEitherSize) {
     struct Case {
         int width, height;
