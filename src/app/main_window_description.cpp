@@ -9,7 +9,7 @@ namespace vw {
 using namespace control;
 using K = ControlKind;
 
-const std::string_view kSampleSentence =
+constexpr std::string_view kSampleSentence =
     "欢迎使用声线工坊，输入文字并选好发音人，按开始合成即可听到声音。";
 
 namespace {
