@@ -22,6 +22,17 @@ const char* IconvName(TextEncoding encoding) {
     return "UTF-8";
 }
 
+// glibc's UTF-8 reader takes F4 90.. and lead bytes F5..FD as code points
+// beyond U+10FFFF and passes them on; they are not UTF-8.
+bool BeyondUnicode(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b >= 0xF5 || (b == 0xF4 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x90))
+            return true;
+    }
+    return false;
+}
+
 struct IconvCloser {
     void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -48,6 +59,7 @@ int32_t DecodeText(std::string_view bytes, TextEncoding encoding, std::string& u
         out.resize(out.size() * 2);
     }
     out.resize(used);
+    if (BeyondUnicode(out)) return MSC_ERROR_TEXT_ENCODING;
 
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (out.starts_with(kByteOrderMark)) out.erase(0, kByteOrderMark.size());

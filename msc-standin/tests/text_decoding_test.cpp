@@ -40,5 +40,23 @@ TEST(DecodeText, DropsTheByteOrderMarkAndBlanksNulCharacters) {
     EXPECT_EQ(utf8, "ok");
 }
 
+TEST(DecodeText, RefusesBytesNotValidInTheEncoding) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+    } cases[] = {
+        {"UTF-8 beyond U+10FFFF", "a\xF4\x90\x80\x80", TextEncoding::Utf8},
+        {"UTF-8 five-byte sequence", "\xF8\x88\x80\x80\x80z", TextEncoding::Utf8},
+        {"UTF-8 stray continuation byte", "a\x80", TextEncoding::Utf8},
+        {"GBK cut-off pair", "\xC4", TextEncoding::Gbk},
+    };
+    for (const auto& c : cases) {
+        std::string utf8 = "untouched";
+        EXPECT_EQ(DecodeText(c.bytes, c.encoding, utf8), MSC_ERROR_TEXT_ENCODING) << c.name;
+        EXPECT_EQ(utf8, "untouched") << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace msc

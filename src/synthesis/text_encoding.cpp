@@ -37,6 +37,17 @@ private:
     iconv_t cd_;
 };
 
+// glibc reads F4 90.. and lead bytes F5..FD as code points beyond U+10FFFF
+// instead of refusing them; no such byte occurs in UTF-8.
+bool BeyondUnicode(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b >= 0xF5 || (b == 0xF4 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x90))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TextEncoding TextEncodingNamed(std::string_view itemText) {
@@ -56,6 +67,7 @@ TextEncoding TextEncodingNamed(std::string_view itemText) {
 }
 
 std::optional<std::string> EncodeText(std::string_view utf8, TextEncoding encoding) {
+    if (BeyondUnicode(utf8)) return std::nullopt;
     Converter converter(encoding);
     if (!converter.ok()) return std::nullopt;
 
