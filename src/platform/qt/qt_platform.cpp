@@ -1,7 +1,6 @@
 #include "platform/qt/qt_platform.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
