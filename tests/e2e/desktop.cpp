@@ -1,0 +1,304 @@
+#include "desktop.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vw::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Odd differences from the window's 475 x 446, so that centring has a
+// remainder to round away.
+constexpr int kScreenWidth = 1279;
+constexpr int kScreenHeight = 1023;
+
+::Display* X(void* connection) { return static_cast<::Display*>(connection); }
+
+bool Installed(const std::string& program) {
+    return !Capture({"sh", "-c", "command -v " + program}, {}).empty();
+}
+
+// Ends `target` when this test program ends, however it ends: a child that
+// waits for its parent's death (or a SIGTERM from us) and passes it on. Only
+// async-signal-safe calls after the fork.
+pid_t GuardAgainstOrphans(pid_t target) {
+    const pid_t parent = getpid();
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    const pid_t guard = fork();
+    if (guard == 0) {
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() == parent) {
+            int signal = 0;
+            sigwait(&set, &signal);
+        }
+        kill(target, SIGTERM);
+        _exit(0);
+    }
+    return guard;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+std::string RegexQuoted(const std::string& text) {
+    std::string out = "^";
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out + "$";
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+Desktop& Desktop::Get() {
+    static Desktop desktop;
+    return desktop;
+}
+
+Desktop::Desktop() {
+    if (!Installed("xdotool")) {
+        unavailable_ = "xdotool is not installed (apt-get install xdotool)";
+        return;
+    }
+    StartX();
+    if (unavailable_.empty()) StartSound();
+}
+
+Desktop::~Desktop() {
+    if (connection_) XCloseDisplay(X(connection_));
+    Stop(xServer_);
+    if (pulseDaemon_ > 0) kill(pulseDaemon_, SIGTERM);
+    Stop(pulseGuard_);
+    std::error_code ignored;
+    if (!pulseFolder_.empty()) std::filesystem::remove_all(pulseFolder_, ignored);
+}
+
+void Desktop::StartX() {
+    // A server of our own when Xvfb is there; otherwise the one in DISPLAY.
+    int fds[2];
+    if (Installed("Xvfb") && pipe(fds) == 0) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            setpgid(0, 0);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen =
+                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+            xServer_ = pid;
+            display_ = ":" + number;
+        } else {
+            Stop(pid);
+        }
+    }
+    if (display_.empty()) {
+        const char* shared = std::getenv("DISPLAY");
+        if (shared == nullptr || *shared == '\0') {
+            unavailable_ = "no X server: DISPLAY is not set and Xvfb is not installed";
+            return;
+        }
+        display_ = shared;
+    }
+    connection_ = XOpenDisplay(display_.c_str());
+    if (connection_ == nullptr) unavailable_ = "cannot open the X display " + display_;
+}
+
+void Desktop::StartSound() {
+    const std::string script = VW_START_PULSE;
+    if (!Installed("pulseaudio") || !Installed("parec")) {
+        soundUnavailable_ = "no private sound server: pulseaudio or parec is not installed";
+        return;
+    }
+    char pattern[] = "/tmp/vw-e2e-pulse-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        soundUnavailable_ = "cannot make a folder for the sound server";
+        return;
+    }
+    pulseFolder_ = pattern;
+    // The script prints "export PULSE_SERVER=..." and "VW_PULSE_PID=...".
+    std::istringstream lines(Capture({script, pulseFolder_}, {}));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("export PULSE_SERVER=", 0) == 0) pulseServer_ = line.substr(20);
+        if (line.rfind("VW_PULSE_PID=", 0) == 0) pulseDaemon_ = std::atoi(line.c_str() + 13);
+    }
+    if (pulseDaemon_ > 0) pulseGuard_ = GuardAgainstOrphans(pulseDaemon_);
+    if (pulseServer_.empty()) soundUnavailable_ = "the private sound server did not start";
+}
+
+std::map<std::string, std::string> Desktop::Environment() const {
+    std::map<std::string, std::string> env{{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}};
+    if (!pulseServer_.empty()) env["PULSE_SERVER"] = pulseServer_;
+    return env;
+}
+
+std::string Desktop::Run(const std::vector<std::string>& argv) const {
+    return Capture(argv, {{"DISPLAY", display_}});
+}
+
+Rect Desktop::Screen() const {
+    ::Display* d = X(connection_);
+    return {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+}
+
+std::optional<Rect> Desktop::Place(WindowId window) const {
+    ::Display* d = X(connection_);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, window, &a)) return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return std::nullopt;
+    return Rect{x, y, a.width, a.height};
+}
+
+std::optional<WindowId> Desktop::FindWindow(Process& program, const std::string& title,
+                                            std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (program.Running()) {
+        const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--name", RegexQuoted(title)});
+        if (!ids.empty()) return std::stoul(ids);
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+std::vector<WindowId> Desktop::ShownPopups() const {
+    ::Display* d = X(connection_);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<WindowId> out;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect) {
+            out.push_back(children[i]);
+        }
+    }
+    if (children) XFree(children);
+    return out;
+}
+
+void Desktop::Click(int x, int y) const {
+    Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+void Desktop::Focus(WindowId window) const {
+    Run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+}
+
+void Desktop::Keys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    Run(argv);
+}
+
+void Desktop::Type(const std::string& text) const {
+    Run({"xdotool", "type", "--delay", "40", text});
+}
+
+std::vector<std::uint32_t> Desktop::Grab(const Rect& area) const {
+    ::Display* d = X(connection_);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), area.x, area.y, static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    std::vector<std::uint32_t> pixels;
+    if (image == nullptr) return pixels;
+    pixels.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool Desktop::SavePng(const Rect& area, const std::string& path) const {
+    const std::vector<std::uint32_t> pixels = Grab(area);
+    if (pixels.empty()) return false;
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (std::uint32_t p : pixels) {
+        rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+        rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(p));
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(area.width);
+    image.height = static_cast<png_uint_32>(area.height);
+    image.format = PNG_FORMAT_RGB;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}
+
+Desktop::Recording::Recording(const Desktop& desktop, const std::string& file) : file_(file) {
+    if (!desktop.SoundUnavailable().empty()) return;
+    recorder_ = std::make_unique<Process>(
+        std::vector<std::string>{"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+                                 "--latency-msec=10", "--device=@DEFAULT_MONITOR@", file},
+        desktop.Environment());
+    // The null sink's monitor gives silence while nothing plays, so the
+    // first bytes tell that recording has begun.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < end && recorder_->Running()) {
+        if (std::filesystem::file_size(file_, error) > 0 && !error) {
+            started_ = true;
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::vector<std::int16_t> Desktop::Recording::Samples() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                               static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    return samples;
+}
+
+}  // namespace vw::test
