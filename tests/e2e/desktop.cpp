@@ -225,6 +225,7 @@ void Desktop::Focus(WindowId window) const {
 }
 
 void Desktop::Keys(const std::vector<std::string>& keys) const {
+    if (keys.empty()) return;
     std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
     argv.insert(argv.end(), keys.begin(), keys.end());
     Run(argv);

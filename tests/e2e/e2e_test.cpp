@@ -140,12 +140,15 @@ std::vector<std::string> Fields(const std::string& line) {
     return out;
 }
 
-template <typename Result>
-auto WaitFor(std::chrono::milliseconds limit, Result check) -> decltype(check()) {
+// Asks `check` until it gives something, `limit` has passed or `alive`
+// says that waiting longer is pointless; gives its last answer.
+template <typename Check>
+auto WaitFor(std::chrono::milliseconds limit, Check check, const std::function<bool()>& alive = [] { return true; })
+    -> decltype(check()) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         auto result = check();
-        if (result || std::chrono::steady_clock::now() >= end) return result;
+        if (result || std::chrono::steady_clock::now() >= end || !alive()) return result;
         std::this_thread::sleep_for(20ms);
     }
 }
@@ -183,7 +186,6 @@ public:
         place_ = desktop_.Place(window_).value_or(Rect{});
         return true;
     }
-    WindowId Window() const { return window_; }
     const Rect& Place() const { return place_; }
 
     void ClickOn(std::string_view control) const {
@@ -191,22 +193,24 @@ public:
         desktop_.Click(place_.x + r.x + r.width / 2, place_.y + r.y + r.height / 2);
     }
 
-    void Keys(const std::vector<std::string>& keys) const {
-        desktop_.Focus(window_);
-        desktop_.Keys(keys);
-    }
+    // Gives the main window the keyboard focus, as a click on it would.
+    void Focus() const { desktop_.Focus(window_); }
+    void Keys(const std::vector<std::string>& keys) const { desktop_.Keys(keys); }
 
     // The dropped-down list of a combo box, once shown; nullopt if none is.
     std::optional<Rect> DroppedList() const {
-        return WaitFor(kLimit, [&]() -> std::optional<Rect> {
-            const auto shown = desktop_.ShownPopups();
-            if (shown.empty()) return std::nullopt;
-            return desktop_.Place(shown.front());
-        });
+        return WaitFor(
+            kLimit,
+            [&]() -> std::optional<Rect> {
+                const auto shown = desktop_.ShownPopups();
+                if (shown.empty()) return std::nullopt;
+                return desktop_.Place(shown.front());
+            },
+            Alive());
     }
 
     bool ListClosed() const {
-        return WaitFor(kLimit, [&] { return desktop_.ShownPopups().empty(); });
+        return WaitFor(kLimit, [&] { return desktop_.ShownPopups().empty(); }, Alive());
     }
 
     // Opens `list` and clicks its item `index` of `count`; "" when done, else
@@ -246,11 +250,14 @@ public:
 
     // The saved sound once it is there (it appears whole, under its name).
     std::optional<fs::path> SavedSound() const {
-        return WaitFor(kLimit, [&]() -> std::optional<fs::path> {
-            const auto files = SoundFiles();
-            if (files.empty()) return std::nullopt;
-            return files.front();
-        });
+        return WaitFor(
+            kLimit,
+            [&]() -> std::optional<fs::path> {
+                const auto files = SoundFiles();
+                if (files.empty()) return std::nullopt;
+                return files.front();
+            },
+            Alive());
     }
 
     std::vector<std::string> Calls() const {
@@ -261,11 +268,16 @@ public:
     }
 
     std::optional<int> CloseWithEsc() {
+        Focus();
         Keys({"Escape"});
         return process_->Wait(kLimit);
     }
 
 private:
+    std::function<bool()> Alive() const {
+        return [process = process_.get()] { return process->Running(); };
+    }
+
     Desktop& desktop_;
     TemporaryFolder folder_;
     std::string executable_;
@@ -309,8 +321,10 @@ TEST_F(UserDesktop, ShowsItselfCentredAndSavesTheSoundItMade) {
     const Rect window = run.Place();
     WaitFor(10s, [&, last = std::vector<std::uint32_t>()]() mutable {
         std::this_thread::sleep_for(100ms);
-        auto now = desktop->Grab(window);
-        return std::exchange(last, std::move(now)) == last;
+        std::vector<std::uint32_t> now = desktop->Grab(window);
+        const bool settled = now == last;
+        last = std::move(now);
+        return settled;
     });
     const std::string png = VW_E2E_ARTIFACTS "/window-after-synthesis.png";
     EXPECT_TRUE(desktop->SavePng(window, png)) << png;
@@ -337,6 +351,7 @@ TEST_F(UserDesktop, PlaysExactlyTheSoundItSaves) {
     ASSERT_TRUE(run.Shown());
     // A short text keeps the playback short.
     run.ClickOn("编辑框1");
+    run.Focus();
     run.Keys({"ctrl+a"});
     desktop->Type("Hello 123");
     run.ClickOn("选择框1");
@@ -404,6 +419,7 @@ TEST_F(UserDesktop, ChoicesMadeWithMouseAndKeyboardReachTheLibrary) {
              // From the edit box, which has the focus: Space ticks, Up on a
              // closed list picks the item above, Alt+Down drops a list down,
              // Return takes the highlighted item, Space presses a button.
+             run.Focus();
              run.Keys(TabsFromTo("编辑框1", "选择框1"));
              run.Keys({"space"});
              run.Keys(TabsFromTo("选择框1", "组合框_引擎类型"));
