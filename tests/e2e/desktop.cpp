@@ -55,6 +55,21 @@ pid_t GuardAgainstOrphans(pid_t target) {
     return guard;
 }
 
+// Waits a while for a process that is not our child to end (or become a
+// zombie), so that what it leaves behind can be removed.
+void WaitUntilEnded(pid_t pid) {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(stat);
+        std::string line;
+        if (!std::getline(in, line)) return;
+        const auto state = line.rfind(") ");
+        if (state != std::string::npos && line.compare(state + 2, 1, "Z") == 0) return;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 void Stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -93,7 +108,10 @@ Desktop::Desktop() {
 Desktop::~Desktop() {
     if (connection_) XCloseDisplay(X(connection_));
     Stop(xServer_);
-    if (pulseDaemon_ > 0) kill(pulseDaemon_, SIGTERM);
+    if (pulseDaemon_ > 0) {
+        kill(pulseDaemon_, SIGTERM);
+        WaitUntilEnded(pulseDaemon_);
+    }
     Stop(pulseGuard_);
     std::error_code ignored;
     if (!pulseFolder_.empty()) std::filesystem::remove_all(pulseFolder_, ignored);

@@ -387,92 +387,103 @@ TEST_F(UserDesktop, PlaysExactlyTheSoundItSaves) {
     EXPECT_EQ(run.CloseWithEsc(), std::optional<int>(0));
 }
 
-// The recording library beside the program shows what the library was told.
-TEST_F(UserDesktop, ChoicesMadeWithMouseAndKeyboardReachTheLibrary) {
-    struct Case {
-        const char* name;
-        std::function<std::string(ProgramRun&)> choose;  // "" when the steps went through
-        std::string session;
-        std::uint32_t rate;
-    };
-    const auto tickAndStart = [](ProgramRun& run) {
-        run.ClickOn("选择框1");
-        run.ClickOn("按钮_开始合成");
-    };
-    const Case cases[] = {
-        {"nothing chosen",
-         [&](ProgramRun& run) {
-             tickAndStart(run);
-             return std::string();
-         },
-         Session("vivi21", "vixr", "audio/L16;rate=16000"), 16000},
-        {"中文合成引擎 and 小宇 with the mouse",
-         [&](ProgramRun& run) {
-             std::string problem = run.PickWithMouse("组合框_引擎类型", 0, 3);
-             if (problem.empty()) problem = run.PickWithMouse("组合框_发音人", 1, 2);
-             tickAndStart(run);
-             return problem;
-         },
-         Session("intp65", "xiaoyu", "audio/L16;rate=16000"), 16000},
-        {"英文合成引擎 and henry, the tick and the start with the keyboard",
-         [](ProgramRun& run) {
-             // From the edit box, which has the focus: Space ticks, Up on a
-             // closed list picks the item above, Alt+Down drops a list down,
-             // Return takes the highlighted item, Space presses a button.
-             run.Focus();
-             run.Keys(TabsFromTo("编辑框1", "选择框1"));
-             run.Keys({"space"});
-             run.Keys(TabsFromTo("选择框1", "组合框_引擎类型"));
-             run.Keys({"Up"});
-             run.Keys(TabsFromTo("组合框_引擎类型", "组合框_发音人"));
-             run.Keys({"alt+Down"});
-             const auto dropped = run.DroppedList();
-             if (!dropped) return std::string("the voice list did not drop down");
-             if (std::string problem = ProgramRun::ShowsItems(*dropped, 2); !problem.empty()) return problem;
-             run.Keys({"Down", "Return"});
-             if (!run.ListClosed()) return std::string("the voice list stayed open");
-             run.Keys(TabsFromTo("组合框_发音人", "按钮_开始合成"));
-             run.Keys({"space"});
-             return std::string();
-         },
-         Session("intp65_en", "henry", "audio/L16;rate=16000"), 16000},
-        {"audio/L16;rate=8000 with the mouse",
-         [&](ProgramRun& run) {
-             std::string problem = run.PickWithMouse("组合框_音频格式", 0, 2);
-             tickAndStart(run);
-             return problem;
-         },
-         Session("vivi21", "vixr", "audio/L16;rate=8000"), 8000},
-    };
-    const std::string sentence = Gbk(kSampleSentence);
-    for (const Case& c : cases) {
-        ProgramRun run(*desktop, Library::Recording);
-        ASSERT_TRUE(run.Shown()) << c.name;
-        ASSERT_EQ(c.choose(run), "") << c.name;
-        const auto saved = run.SavedSound();
-        ASSERT_TRUE(saved) << c.name << ": no .wav";
-        const auto file = ReadAll(*saved);
-        ExpectWaveFile(file, c.rate, c.name);
-        const auto pieces = ReadAll(run.Folder() + "/msc-audio.raw");
-        EXPECT_TRUE(std::equal(file.begin() + 44, file.end(), pieces.begin(), pieces.end()))
-            << c.name << ": the data chunk is not the pieces the library handed out";
-        EXPECT_EQ(run.CloseWithEsc(), std::optional<int>(0)) << c.name;
+// What the user chooses before pressing the start button, and what the
+// library must be told: the recording library beside the program shows it.
+struct Choice {
+    const char* id;
+    const char* name;
+    std::function<std::string(ProgramRun&)> choose;  // "" when the steps went through
+    std::string session;
+    std::uint32_t rate;
+};
 
-        // One login, one session with the chosen settings and the edit box's
-        // text in GBK; the session stays open at exit.
-        std::vector<std::vector<std::string>> calls;
-        for (const auto& line : run.Calls()) {
-            auto fields = Fields(line);
-            if (fields[0] != "QTTSAudioGet") calls.push_back(std::move(fields));
-        }
-        const std::vector<std::vector<std::string>> expected = {
-            {"MSPLogin", "", "", "appid=" VW_APPLICATION_ID, "0"},
-            {"QTTSSessionBegin", c.session, "tts-1"},
-            {"QTTSTextPut", "tts-1", Hex(sentence), std::to_string(sentence.size()), "", "0"},
-        };
-        EXPECT_EQ(calls, expected) << c.name;
-    }
+void TickAndStart(ProgramRun& run) {
+    run.ClickOn("选择框1");
+    run.ClickOn("按钮_开始合成");
 }
+
+const Choice kChoices[] = {
+    {"Nothing", "nothing chosen",
+     [](ProgramRun& run) {
+         TickAndStart(run);
+         return std::string();
+     },
+     Session("vivi21", "vixr", "audio/L16;rate=16000"), 16000},
+    {"EngineAndVoiceWithTheMouse", "中文合成引擎 and 小宇 with the mouse",
+     [](ProgramRun& run) {
+         std::string problem = run.PickWithMouse("组合框_引擎类型", 0, 3);
+         if (problem.empty()) problem = run.PickWithMouse("组合框_发音人", 1, 2);
+         TickAndStart(run);
+         return problem;
+     },
+     Session("intp65", "xiaoyu", "audio/L16;rate=16000"), 16000},
+    {"EngineVoiceTickAndStartWithTheKeyboard", "英文合成引擎 and henry, the tick and the start with the keyboard",
+     [](ProgramRun& run) {
+         // From the edit box, which has the focus: Space ticks, Up on a
+         // closed list picks the item above, Alt+Down drops a list down,
+         // Return takes the highlighted item, Space presses a button.
+         run.Focus();
+         run.Keys(TabsFromTo("编辑框1", "选择框1"));
+         run.Keys({"space"});
+         run.Keys(TabsFromTo("选择框1", "组合框_引擎类型"));
+         run.Keys({"Up"});
+         run.Keys(TabsFromTo("组合框_引擎类型", "组合框_发音人"));
+         run.Keys({"alt+Down"});
+         const auto dropped = run.DroppedList();
+         if (!dropped) return std::string("the voice list did not drop down");
+         if (std::string problem = ProgramRun::ShowsItems(*dropped, 2); !problem.empty()) return problem;
+         run.Keys({"Down", "Return"});
+         if (!run.ListClosed()) return std::string("the voice list stayed open");
+         run.Keys(TabsFromTo("组合框_发音人", "按钮_开始合成"));
+         run.Keys({"space"});
+         return std::string();
+     },
+     Session("intp65_en", "henry", "audio/L16;rate=16000"), 16000},
+    {"EightKilohertzWithTheMouse", "audio/L16;rate=8000 with the mouse",
+     [](ProgramRun& run) {
+         std::string problem = run.PickWithMouse("组合框_音频格式", 0, 2);
+         TickAndStart(run);
+         return problem;
+     },
+     Session("vivi21", "vixr", "audio/L16;rate=8000"), 8000},
+};
+
+void PrintTo(const Choice& c, std::ostream* out) { *out << c.name; }
+
+class ChoiceReachesTheLibrary : public UserDesktop, public ::testing::WithParamInterface<Choice> {};
+
+TEST_P(ChoiceReachesTheLibrary, AndTheSavedSound) {
+    const Choice& c = GetParam();
+    ProgramRun run(*desktop, Library::Recording);
+    ASSERT_TRUE(run.Shown()) << c.name;
+    ASSERT_EQ(c.choose(run), "") << c.name;
+    const auto saved = run.SavedSound();
+    ASSERT_TRUE(saved) << c.name << ": no .wav";
+    const auto file = ReadAll(*saved);
+    ExpectWaveFile(file, c.rate, c.name);
+    const auto pieces = ReadAll(run.Folder() + "/msc-audio.raw");
+    EXPECT_TRUE(std::equal(file.begin() + 44, file.end(), pieces.begin(), pieces.end()))
+        << c.name << ": the data chunk is not the pieces the library handed out";
+    EXPECT_EQ(run.CloseWithEsc(), std::optional<int>(0)) << c.name;
+
+    // One login, one session with the chosen settings and the edit box's
+    // text in GBK; the session stays open at exit.
+    std::vector<std::vector<std::string>> calls;
+    for (const auto& line : run.Calls()) {
+        auto fields = Fields(line);
+        if (fields[0] != "QTTSAudioGet") calls.push_back(std::move(fields));
+    }
+    const std::string sentence = Gbk(kSampleSentence);
+    const std::vector<std::vector<std::string>> expected = {
+        {"MSPLogin", "", "", "appid=" VW_APPLICATION_ID, "0"},
+        {"QTTSSessionBegin", c.session, "tts-1"},
+        {"QTTSTextPut", "tts-1", Hex(sentence), std::to_string(sentence.size()), "", "0"},
+    };
+    EXPECT_EQ(calls, expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ChoiceReachesTheLibrary, ::testing::ValuesIn(kChoices),
+                         [](const auto& info) { return std::string(info.param.id); });
 
 TEST_F(UserDesktop, WithoutTheLibraryTheErrorBoxClosedByAClickEndsItWith255) {
     ASSERT_EQ(Capture({"sh", "-c", "/sbin/ldconfig -p | grep -F libmsc.so"}, {}), "")
