@@ -32,8 +32,14 @@ vw_install() {
     $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# vw_build PRESET [TARGET...]: configure and build (all targets by default).
 vw_build() {
     local preset="$1"
+    shift
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    if [ $# -gt 0 ]; then
+        cmake --build --preset "$preset" --target "$@"
+    else
+        cmake --build --preset "$preset"
+    fi
 }
