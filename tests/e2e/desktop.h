@@ -1,7 +1,9 @@
 // A desktop of the test program's own for driving the real executable as a
 // user does: a private X server (so that no other test's windows cover ours
-// or take our clicks) and a private sound server whose default sink is a
-// 16 kHz mono null sink, each started once per test program; real input
+// or take our clicks; the one in DISPLAY only when Xvfb is missing) and a
+// private sound server whose default sink is a 16 kHz mono null sink (so
+// that no other test's sound mixes with ours), each started once per test
+// program and ended with it, however it ends; real input
 // events through xdotool; window places, drop-down lists and screenshots
 // read through Xlib; the sink's sound recorded with parec. Test thread only.
 #pragma once
