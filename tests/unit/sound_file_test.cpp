@@ -1,6 +1,4 @@
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -14,12 +12,15 @@
 
 #include "audio/sound_file.h"
 #include "platform/files.h"
+#include "private_mount.h"
 #include "synthesis_fixture.h"
 
 namespace vw {
 namespace {
 
 using namespace control;
+using test::CanMount;
+using test::Mount;
 using test::Started;
 using test::TempFolder;
 using Names = std::vector<std::string>;
@@ -69,26 +70,6 @@ TEST(ExecutableFolder, HoldsTheRunningProgram) {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_EQ(ExecutableFolder(), self.parent_path().string());
 }
-
-// Mounts made in a private mount namespace vanish with the test process.
-bool CanMount() {
-    static const bool can = [] {
-        return ::unshare(CLONE_NEWNS) == 0 &&
-               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    }();
-    return can;
-}
-
-struct Mount {
-    std::string at;
-    bool ok = false;
-    Mount(const std::filesystem::path& folder, const std::string& options) : at(folder.string()) {
-        ok = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~Mount() {
-        if (ok) ::umount2(at.c_str(), MNT_DETACH);
-    }
-};
 
 struct FileSizeLimit {
     rlimit saved{};
