@@ -144,7 +144,11 @@ void PartedStatusBar::AddPart(int width, const QString& text) {
 
 void PartedStatusBar::SetPartText(int part, const QString& text) {
     if (part < 0 || part >= PartCount()) return;
-    parts_[static_cast<std::size_t>(part)].text = text;
+    QString& shown = parts_[static_cast<std::size_t>(part)].text;
+    // The collection sets the same text for every piece; a repaint each time
+    // would cost more than the piece itself.
+    if (shown == text) return;
+    shown = text;
     update(PartRect(part));
 }
 
