@@ -30,6 +30,7 @@
 #include "app/app.h"
 #include "app/main_window_description.h"
 #include "platform/qt/qt_platform.h"
+#include "summary.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
                 "memcpy f", "peak MB", "limit MB");
     bool complete = true, memoryMet = true;
     double cold[3] = {}, warm[3] = {}, worstWarmOverheadUs = 0, worstColdOverheadUs = 0;
+    double peakMb[3] = {}, limitsMb[3] = {};
     const int minutes[3] = {15, 30, 60};
     for (int i = 0; i < 3; ++i) {
         const std::uint64_t bytes = kBytesPerMinute * static_cast<std::uint64_t>(minutes[i]);
@@ -275,6 +277,8 @@ int main(int argc, char** argv) {
                 std::printf("\n");
             } else {
                 std::printf(" %8.1f %9.1f\n", r.peakMb, limitMb);
+                peakMb[i] = r.peakMb;
+                limitsMb[i] = limitMb;
                 memoryMet = memoryMet && r.peakMb <= limitMb;
             }
             if (!r.complete) std::printf("     INCOMPLETE COLLECTION\n");
@@ -288,5 +292,21 @@ int main(int argc, char** argv) {
                 worstColdOverheadUs, verdict(worstColdOverheadUs <= 20), worstWarmOverheadUs,
                 verdict(worstWarmOverheadUs <= 20));
     std::printf("goal: peak memory <= 3x audio + 100 MB: %s\n", verdict(memoryMet));
+
+    using vw::bench::Summary;
+    const char* platform = minimal ? "minimal" : "Qt";
+    char figure[128], goal[128];
+    const auto name = [&](const char* what) {
+        std::snprintf(figure, sizeof figure, "collection (%s): %s", platform, what);
+        return figure;
+    };
+    Summary(name("60 min / 30 min time, cold"), cold[2] / cold[1], "x", "<= 2.2", verdict(cold[2] / cold[1] <= 2.2));
+    Summary(name("60 min / 30 min time, warm"), warm[2] / warm[1], "x", "<= 2.2", verdict(warm[2] / warm[1] <= 2.2));
+    Summary(name("overhead per piece, cold, worst"), worstColdOverheadUs, "us", "<= 20",
+            verdict(worstColdOverheadUs <= 20));
+    Summary(name("overhead per piece, warm, worst"), worstWarmOverheadUs, "us", "<= 20",
+            verdict(worstWarmOverheadUs <= 20));
+    std::snprintf(goal, sizeof goal, "<= %.0f (3x audio + 100)", limitsMb[2]);
+    Summary(name("peak memory, 60 min"), peakMb[2], "MB", goal, verdict(memoryMet));
     return complete ? 0 : 1;
 }

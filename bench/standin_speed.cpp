@@ -27,7 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "chinese_text.h"
 #include "msc/msc.h"
+#include "summary.h"
 
 extern char** environ;
 
@@ -37,20 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-std::string ChineseText(std::size_t characters) {
-    static constexpr std::string_view kSentences[] = {
-        "今天天气很好，我们一起去公园散步。", "春天来了，花儿都开了，小鸟在树上唱歌。",
-        "语音合成技术可以把文字变成声音，让计算机开口说话。", "他每天早上六点起床，先跑步，再吃早饭。"};
-    std::string text;
-    for (std::size_t i = 0, count = 0; count < characters; ++i) {
-        const std::string_view s = kSentences[i % 4];
-        const std::size_t take = std::min(s.size() / 3, characters - count);
-        text += s.substr(0, take * 3);
-        count += take;
-    }
-    return text;
 }
 
 std::string ToGbk(const std::string& utf8) {
@@ -147,7 +135,7 @@ int main(int argc, char** argv) {
         self.resize(static_cast<std::size_t>(std::max<ssize_t>(0, readlink("/proc/self/exe", self.data(), self.size()))));
         path = self.substr(0, self.rfind('/') + 1) + "libmsc.so";
     }
-    const std::string text = ChineseText(2000);
+    const std::string text = vw::bench::ChineseText(2000);
     const std::string gbk = ToGbk(text);
 
     const auto loading = Clock::now();
@@ -208,5 +196,20 @@ int main(int argc, char** argv) {
     const double worstFirst = std::max(cold.firstPiece, Median(firsts));
     std::printf("first piece: %.1f ms at worst (goal <= 100 ms): %s\n", worstFirst * 1000,
                 worstFirst <= 0.1 ? "met" : "NOT met");
+
+    using vw::bench::Summary;
+    using vw::bench::Verdict;
+    Summary("stand-in: first piece, worst of first and later sessions", worstFirst * 1000, "ms", "<= 100",
+            Verdict(worstFirst <= 0.1));
+    Summary("stand-in: audio length of the text", warm.back().audioSeconds, "s");
+    Summary("stand-in: whole synthesis, first session (load + login)", coldWithLoad, "s");
+    Summary("stand-in: whole synthesis, later sessions (median)", Median(totals), "s");
+    if (cliMedian > 0) {
+        Summary("espeak-ng command line, WAV (median)", cliMedian, "s");
+        Summary("stand-in / command line, first session", coldWithLoad / cliMedian, "x", "<= 1.5",
+                Verdict(coldWithLoad / cliMedian <= 1.5));
+        Summary("stand-in / command line, later sessions", Median(totals) / cliMedian, "x", "<= 1.5",
+                Verdict(Median(totals) / cliMedian <= 1.5));
+    }
     return 0;
 }

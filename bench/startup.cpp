@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_program.h"
+#include "summary.h"
 
 extern char** environ;
 
@@ -111,11 +112,13 @@ Run MeasureOnce(const std::string& self) {
     return run;
 }
 
+// Prints min, median and max; returns the median.
 template <typename T>
-void Print(const char* what, std::vector<T> values, const char* unit) {
+double Print(const char* what, std::vector<T> values, const char* unit) {
     std::sort(values.begin(), values.end());
     std::printf("%-38s min %8.1f  median %8.1f  max %8.1f %s\n", what, double(values.front()),
                 double(values[values.size() / 2]), double(values.back()), unit);
+    return double(values[values.size() / 2]);
 }
 
 }  // namespace
@@ -141,10 +144,14 @@ int main(int argc, char** argv) {
     }
     std::printf("%d runs, offscreen, speech library stand-in beside the program\n", runs);
     Print("process start -> main (loading libraries)", entered, "ms");
-    Print("process start -> window shown", shown, "ms");
-    Print("process start -> loop running (login)", ready, "ms");
-    Print("resident memory after 1 s idle", rss, "KiB");
-    Print("peak resident memory", hwm, "KiB");
+    const double shownMs = Print("process start -> window shown", shown, "ms");
+    const double readyMs = Print("process start -> loop running (login)", ready, "ms");
+    const double idleKiB = Print("resident memory after 1 s idle", rss, "KiB");
+    const double peakKiB = Print("peak resident memory", hwm, "KiB");
+    vw::bench::Summary("start-up: process start -> window shown (median)", shownMs, "ms");
+    vw::bench::Summary("start-up: process start -> loop running (median)", readyMs, "ms");
+    vw::bench::Summary("start-up: resident memory after 1 s idle (median)", idleKiB / 1024, "MiB");
+    vw::bench::Summary("start-up: peak resident memory (median)", peakKiB / 1024, "MiB");
 
     const std::string executable = vw::ExecutableFolder() + "/voice-workshop";
     if (access(executable.c_str(), X_OK) == 0) {
@@ -156,7 +163,8 @@ int main(int argc, char** argv) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        Print("voice-workshop resident after 1.5 s", outside, "KiB");
+        const double outsideKiB = Print("voice-workshop resident after 1.5 s", outside, "KiB");
+        vw::bench::Summary("start-up: voice-workshop executable resident after 1.5 s", outsideKiB / 1024, "MiB");
     }
     return 0;
 }
