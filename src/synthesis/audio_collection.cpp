@@ -18,6 +18,11 @@ constexpr std::chrono::seconds kSilenceLimit{30};
 
 constexpr std::int32_t kSynthesisComplete = 2;
 
+// A WAVE header counts the audio and the 36 bytes after the RIFF size in 32
+// bits; more audio could be neither played nor saved, so it is refused as
+// memory that cannot be had.
+constexpr std::size_t kMaxAudioBytes = 0xFFFFFFFFu - 36;
+
 // The collected audio. Capacity doubles, so each byte is copied a constant
 // number of times however many pieces arrive.
 class AudioBuffer {
@@ -27,6 +32,7 @@ public:
     AudioBuffer& operator=(const AudioBuffer&) = delete;
 
     void Append(const void* piece, std::size_t length) {
+        if (length > kMaxAudioBytes - size_) AllocationFailed(size_ + length);
         if (capacity_ - size_ < length) Grow(length);
         std::memcpy(bytes_.get() + size_, piece, length);
         size_ += length;
@@ -44,6 +50,7 @@ private:
 
     void Grow(std::size_t length) {
         std::size_t wanted = capacity_ < 64 * 1024 ? 64 * 1024 : capacity_ * 2;
+        if (wanted > kMaxAudioBytes) wanted = kMaxAudioBytes;
         if (wanted - size_ < length) wanted = size_ + length;
         // realloc can move large blocks by remapping pages instead of copying.
         void* grown = std::realloc(bytes_.get(), wanted);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "msc/msc.h"
 
@@ -112,6 +113,16 @@ const void* LibraryFaultPlatform::QTTSAudioGet(const char* session, std::uint32_
         return Hand(held_.data(), length, errorCode);
     }
 
+    if (fault.kind == LibraryFault::OversizedPiece && fetches_ <= 2) {
+        static const std::uint8_t kPiece[4096] = {1, 2, 3};
+        if (fetches_ == 1) {
+            *length = sizeof kPiece;
+            return Hand(kPiece, length, errorCode);
+        }
+        *length = 0xFFFFFFFFu - 36 + 1 - sizeof kPiece;  // a claim only: never to be read
+        return kPiece;
+    }
+
     ++realFetches_;
     const void* piece = real_.QTTSAudioGet(session, length, status, errorCode);
     if (fault.kind == LibraryFault::NeverCompletes && *status == MSC_TTS_STATUS_COMPLETE) {
@@ -145,7 +156,7 @@ const void* LibraryFaultPlatform::Hand(const void* piece, const std::uint32_t* l
         const auto* bytes = static_cast<const std::uint8_t*>(piece);
         delivered.insert(delivered.end(), bytes, bytes + *length);
     }
-    if (pieces_ == 1 && afterFirstPiece) QueueEvent(afterFirstPiece);
+    if (afterNextPiece) QueueEvent(std::exchange(afterNextPiece, nullptr));
     return piece;
 }
 

@@ -36,6 +36,8 @@ enum class LibraryFault {
     ZeroLengthPieces,       // before each real fetch: an address with length 0
     OneBytePieces,          // every real piece handed out one byte per call
     HugePiece,              // a piece of `hugePieceBytes` before the nth real fetch
+    OversizedPiece,         // first a piece of 4096 bytes, then one whose length takes the audio
+                            // one byte past what a WAVE image can count (its address holds 4096)
     NeverCompletes,         // status 2 becomes 1; from then each clock read jumps 1 s
 };
 
@@ -55,8 +57,8 @@ public:
 
     InjectedFault fault;
     std::size_t hugePieceBytes = std::size_t{64} << 20;
-    // Runs once, as a queued window event, after the first piece is handed out.
-    std::function<void()> afterFirstPiece;
+    // Runs once, as a queued window event, after the next piece is handed out.
+    std::function<void()> afterNextPiece;
     // Runs inside WriteNewFile before the write, with the path and bytes.
     std::function<void(const std::string&, std::span<const std::uint8_t>)> beforeWrite;
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -127,28 +128,32 @@ struct ProgramRun {
     }
 };
 
-// What every row checks once the program has run: the earlier file intact,
-// `newFiles` more files in the order saved, each exactly a played image
-// whose header tells its length, the last image holding exactly the audio
-// the library handed out, nothing else in the folder, and the held session
-// the last one the library gave.
-void ExpectFilesAndSession(const ProgramRun& run, int newFiles, bool holdsSession, const std::string& name) {
+// What every row checks once the program has run: the earlier file intact;
+// `saved` (in the order saved) each exactly the played image of its request,
+// its header telling its length; `others` (made by the row) still there;
+// nothing else in the folder; after a completed request, the last image
+// holding exactly the audio the library handed out for it; and the held
+// session the last one the library gave.
+void ExpectFilesAndSession(const ProgramRun& run, const Names& saved, bool holdsSession, const std::string& name,
+                           const Names& others = {}) {
     Names names = {kEarlier};
-    for (int n = 2; n < 2 + newFiles; ++n) names.push_back(Copy(n));
+    names.insert(names.end(), saved.begin(), saved.end());
+    names.insert(names.end(), others.begin(), others.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(run.folder.Names(), names) << name;
     EXPECT_EQ(run.folder.Read(kEarlier), kEarlierBytes) << name;
 
     const auto& played = run.platform.playedImages;
-    ASSERT_EQ(played.size(), static_cast<std::size_t>(newFiles)) << name;
-    for (int n = 0; n < newFiles; ++n) {
-        const Bytes saved = run.folder.Read(Copy(n + 2));
-        EXPECT_TRUE(saved == played[n]) << name << ": file " << n + 2 << " is not the played image";
-        ASSERT_GE(saved.size(), 44u) << name;
-        EXPECT_EQ(Le32(saved, 4), saved.size() - 8) << name;
-        EXPECT_EQ(Le32(saved, 40), saved.size() - 44) << name;
+    ASSERT_GE(played.size(), saved.size()) << name;
+    for (std::size_t n = 0; n < saved.size(); ++n) {
+        const Bytes file = run.folder.Read(saved[n]);
+        EXPECT_TRUE(file == played[n]) << name << ": " << saved[n] << " is not the played image";
+        ASSERT_GE(file.size(), 44u) << name;
+        EXPECT_EQ(Le32(file, 4), file.size() - 8) << name;
+        EXPECT_EQ(Le32(file, 40), file.size() - 44) << name;
     }
-    if (newFiles > 0) {
+    const std::string status = run.platform.StatusText();
+    if (status == kDone || status == kSaved) {
         const auto& last = played.back();
         EXPECT_TRUE(Bytes(last.begin() + 44, last.end()) == run.platform.delivered)
             << name << ": audio lost or added (" << last.size() - 44 << " bytes played, "
@@ -156,6 +161,12 @@ void ExpectFilesAndSession(const ProgramRun& run, int newFiles, bool holdsSessio
     }
     EXPECT_EQ(run.app.sessionIdentifier, run.platform.lastIdentifier) << name;
     EXPECT_EQ(!run.app.sessionIdentifier.empty(), holdsSession) << name;
+}
+
+Names Copies(int count) {
+    Names names;
+    for (int n = 2; n < 2 + count; ++n) names.push_back(Copy(n));
+    return names;
 }
 
 std::string FixtureFolder(const std::string& name) { return std::string(VW_FIXTURES_DIR) + "/" + name; }
@@ -213,6 +224,9 @@ TEST(FaultMatrix, LibraryFaults) {
          {L, B, T, G}, "", 1, true},
         {"a 64 MiB piece first", standIn, {LibraryFault::HugePiece, 1}, 1, then({kConnected}, completed),
          {L, B, T, G}, "", 1, true},
+        {"a piece taking the audio past what a WAVE image can count", standIn,
+         {LibraryFault::OversizedPiece, 1}, 1, {kConnected, kSent, kCollecting}, {L, B, T, G},
+         "分配 4294967260 字节内存失败!", 0, true},
         {"never completes", standIn, {LibraryFault::NeverCompletes}, 1,
          {kConnected, kSent, kCollecting, kTimedOut}, {L, B, T, G}, "", 0, true},
     };
@@ -225,7 +239,162 @@ TEST(FaultMatrix, LibraryFaults) {
         EXPECT_EQ(Collapsed(run.platform.statusHistory), c.statuses) << c.name;
         EXPECT_EQ(Collapsed(run.platform.library.FunctionsCalled()), c.calls) << c.name;
         EXPECT_EQ(run.platform.EditText(编辑框1), run.typed) << c.name;
-        ExpectFilesAndSession(run, c.newFiles, c.holdsSession, c.name);
+        EXPECT_EQ(run.platform.playedImages.size(), static_cast<std::size_t>(c.newFiles)) << c.name;
+        ExpectFilesAndSession(run, Copies(c.newFiles), c.holdsSession, c.name);
+    }
+}
+
+// The pages a tmpfs needs for `bytes` of file data.
+std::size_t Pages(std::size_t bytes) { return (bytes + 4095) / 4096; }
+
+TEST(FaultMatrix, SaveFaults) {
+    ASSERT_FALSE(test::BuildBin().empty()) << "VW_BUILD_BIN is not set";
+    using Hook = std::function<void(const std::string&, std::span<const std::uint8_t>)>;
+    struct Case {
+        std::string name;
+        std::string tmpfs;                        // a tmpfs over the program folder; "" for none
+        std::function<void(ProgramRun&)> setup;   // after the earlier file is placed
+        std::function<Hook(ProgramRun&)> beforeWrite;
+        Names saved;
+        Names others;  // entries the setup made
+    };
+    // The tmpfs resized just before the write: the earlier file's page and
+    // the image's pages, less `short` of them.
+    auto resizeShortBy = [](std::size_t shortPages) {
+        return [shortPages](ProgramRun& run) -> Hook {
+            return [&run, shortPages](const std::string&, std::span<const std::uint8_t> image) {
+                const std::size_t pages = Pages(kEarlierBytes.size()) + Pages(image.size()) - shortPages;
+                ASSERT_TRUE(run.mount->Remount(0, "size=" + std::to_string(pages * 4096)));
+            };
+        };
+    };
+    auto failing = [](void (*arm)(int), int nth) {
+        return [arm, nth](ProgramRun&) -> Hook {
+            return [arm, nth](const std::string&, std::span<const std::uint8_t>) { arm(nth); };
+        };
+    };
+    const Bytes kOtherBytes = {1, 2, 3};
+    const std::vector<Case> cases = {
+        {"a file of the same name", "", {}, {}, {Copy(2)}, {}},
+        {"the next names held by a file, a folder and a dangling link", "",
+         [&](ProgramRun& run) {
+             std::ofstream(run.folder.path / Copy(2), std::ios::binary).write("\1\2\3", 3);
+             std::filesystem::create_directory(run.folder.path / Copy(3));
+             std::filesystem::create_symlink("nowhere.wav", run.folder.path / Copy(4));
+         },
+         {}, {Copy(5)}, {Copy(2), Copy(3), Copy(4)}},
+        {"read-only mount", "size=1m",
+         [](ProgramRun& run) { ASSERT_TRUE(run.mount->Remount(MS_RDONLY)); }, {}, {}, {}},
+        {"full tmpfs", "size=8k", {}, {}, {}, {}},
+        {"tmpfs full at the image's last block", "size=1m", {}, resizeShortBy(1), {}, {}},
+        {"tmpfs with room for the image exactly", "size=1m", {}, resizeShortBy(0), {Copy(2)}, {}},
+        {"no inode left", "size=1m,nr_inodes=2", {}, {}, {}, {}},
+        {"final fsync fails", "", {}, failing(test::FailFsyncCall, 1), {}, {}},
+        {"final close fails", "", {}, failing(test::FailCloseCall, 1), {}, {}},
+        {"the folder's fsync fails once the file is in place", "", {}, failing(test::FailFsyncCall, 2),
+         {Copy(2)}, {}},
+    };
+    Names skipped;
+    for (const auto& c : cases) {
+        if (!c.tmpfs.empty() && !test::CanMount()) {
+            skipped.push_back(c.name);
+            continue;
+        }
+        ProgramRun run(test::BuildBin(), {}, c.tmpfs);
+        if (c.setup) c.setup(run);
+        if (c.beforeWrite) run.platform.beforeWrite = c.beforeWrite(run);
+        run.Request("你好，世界。");
+        test::ClearFileFaults();
+
+        EXPECT_EQ(run.errorBox, "") << c.name;
+        EXPECT_EQ(run.platform.StatusText(), c.saved.empty() ? kDone : kSaved) << c.name;
+        EXPECT_EQ(run.platform.playedImages.size(), 1u) << c.name;
+        EXPECT_EQ(run.platform.EditText(编辑框1), run.typed) << c.name;
+        ExpectFilesAndSession(run, c.saved, true, c.name, c.others);
+        if (!c.others.empty()) {
+            EXPECT_EQ(run.folder.Read(Copy(2)), kOtherBytes) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(run.folder.path / "nowhere.wav")) << c.name;
+        }
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "no mount namespace here; not run: " << skipped.size() << " rows";
+}
+
+TEST(FaultMatrix, InputFaults) {
+    ASSERT_FALSE(test::BuildBin().empty()) << "VW_BUILD_BIN is not set";
+    const Names completed = {kSent, kCollecting, kDone, kSaved};
+    const std::string plain = "普通格式文本";
+    const std::string ssml = "ssml格式文本";
+    std::string tenMegabytes;
+    while (tenMegabytes.size() + 21 <= 10'000'000) tenMegabytes += "今天天气很好。";
+    struct Case {
+        std::string name;
+        std::string encoding;  // item of the text encoding list
+        std::string textType;  // item of the text type list
+        std::string text;
+        Names statuses;        // of this request, collapsed
+        std::optional<std::uint32_t> bytesSent{};
+        bool closeAfterFirstPiece = false;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "GB2312", plain, "", {kNoText}},
+        {"spaces and full-width spaces only", "GB2312", plain, " 　  　", {kNoText}},
+        {"line breaks only", "GB2312", plain, "\r\n\r\n", completed, 4},
+        {"10 MB of text, window closed while it is spoken", "GB2312", plain, tenMegabytes, {kSent, kCollecting},
+         static_cast<std::uint32_t>(tenMegabytes.size() / 21 * 14), true},
+        // Every encoding: what it cannot carry is refused before the library
+        // is asked; what it can reaches the stand-in and is spoken.
+        {"AUTO refuses an emoji", "AUTO", plain, "你好😀", {kUnrepresentable}},
+        {"GB2312 refuses an emoji", "GB2312", plain, "你好😀", {kUnrepresentable}},
+        {"GBK refuses an emoji", "GBK", plain, "你好😀", {kUnrepresentable}},
+        {"BIG5 refuses a simplified character", "BIG5", plain, "你们好", {kUnrepresentable}},
+        {"BIG5 refuses an emoji", "BIG5", plain, "你好😀", {kUnrepresentable}},
+        {"AUTO carries GBK", "AUTO", plain, "你们好", completed, 6},
+        {"GB2312 carries GBK", "GB2312", plain, "你们好", completed, 6},
+        {"GBK carries GBK", "GBK", plain, "你们好", completed, 6},
+        {"BIG5 carries traditional", "BIG5", plain, "你好", completed, 4},
+        {"UNICODE carries an emoji", "UNICODE", plain, "你们好😀", completed, 10},
+        {"GB18030 carries an emoji", "GB18030", plain, "你们好😀", completed, 10},
+        {"UTF8 carries an emoji", "UTF8", plain, "你们好😀", completed, 13},
+        // Invalid SSML ends with a status, never a hang.
+        {"SSML: unclosed tags", "UTF8", ssml, "<speak><prosody rate=\"fast\">你好<break time=\"500ms\">", completed},
+        {"SSML: stray brackets", "UTF8", ssml, "<<你好>> </> <", completed},
+        {"SSML: bad attribute values", "UTF8", ssml,
+         "<speak><break time=\"-5s\"/><prosody volume=\"loud!!\" rate=\"x\">你好</prosody></speak>", completed},
+        {"SSML: unknown tag and entities", "UTF8", ssml, "&bogus; <foo bar=baz>你好</foo> &#xFFFFFFF;", completed},
+        {"SSML: tags only", "UTF8", ssml, "<speak></speak>", completed},
+        {"SSML: 5000 nested tags", "UTF8", ssml, [] {
+             std::string deep;
+             for (int i = 0; i < 5000; ++i) deep += "<prosody rate=\"fast\">";
+             return deep + "你好";
+         }(), completed},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run(test::BuildBin());
+        run.Request("你好");
+        const std::string first = run.app.sessionIdentifier;
+        ASSERT_FALSE(first.empty()) << c.name;
+        const std::size_t statusesBefore = run.platform.statusHistory.size();
+        const std::size_t callsBefore = run.platform.library.calls.size();
+
+        run.Pick(组合框_文本编码, c.encoding);
+        run.Pick(组合框_文本类型, c.textType);
+        if (c.closeAfterFirstPiece) run.platform.afterNextPiece = [&run] { run.platform.CloseMainWindow(); };
+        run.Request(c.text);
+
+        const Names statuses(run.platform.statusHistory.begin() + statusesBefore, run.platform.statusHistory.end());
+        EXPECT_EQ(run.errorBox, "") << c.name;
+        EXPECT_EQ(Collapsed(statuses), c.statuses) << c.name;
+        EXPECT_EQ(run.platform.EditText(编辑框1), run.typed) << c.name;
+        const bool reachedLibrary = c.statuses.front() == kSent;
+        EXPECT_EQ(run.platform.library.calls.size() > callsBefore, reachedLibrary) << c.name;
+        EXPECT_EQ(run.app.sessionIdentifier != first, reachedLibrary) << c.name;
+        if (c.bytesSent) {
+            const auto& put = run.platform.library.calls.at(callsBefore + 2);
+            EXPECT_EQ(put.function, T) << c.name;
+            EXPECT_EQ(put.length, *c.bytesSent) << c.name;
+        }
+        const bool saved = c.statuses.back() == kSaved;
+        ExpectFilesAndSession(run, saved ? Copies(2) : Copies(1), true, c.name);
     }
 }
 
