@@ -169,10 +169,14 @@ Names Copies(int count) {
     return names;
 }
 
+bool StandInBuilt() {
+    return !test::BuildBin().empty() && std::filesystem::exists(test::BuildBin() + "/libmsc.so");
+}
+
 std::string FixtureFolder(const std::string& name) { return std::string(VW_FIXTURES_DIR) + "/" + name; }
 
 TEST(FaultMatrix, LibraryFaults) {
-    ASSERT_FALSE(test::BuildBin().empty()) << "VW_BUILD_BIN is not set";
+    ASSERT_TRUE(StandInBuilt()) << "no libmsc.so in VW_BUILD_BIN (\"" << test::BuildBin() << "\")";
     const std::string standIn = test::BuildBin();
     const Names completed = {kSent, kCollecting, kDone, kSaved};
     auto then = [](Names head, const Names& tail) {
@@ -225,7 +229,7 @@ TEST(FaultMatrix, LibraryFaults) {
         {"a 64 MiB piece first", standIn, {LibraryFault::HugePiece, 1}, 1, then({kConnected}, completed),
          {L, B, T, G}, "", 1, true},
         {"a piece taking the audio past what a WAVE image can count", standIn,
-         {LibraryFault::OversizedPiece, 1}, 1, {kConnected, kSent, kCollecting}, {L, B, T, G},
+         {LibraryFault::OversizedPiece}, 1, {kConnected, kSent, kCollecting}, {L, B, T, G},
          "分配 4294967260 字节内存失败!", 0, true},
         {"never completes", standIn, {LibraryFault::NeverCompletes}, 1,
          {kConnected, kSent, kCollecting, kTimedOut}, {L, B, T, G}, "", 0, true},
@@ -248,7 +252,7 @@ TEST(FaultMatrix, LibraryFaults) {
 std::size_t Pages(std::size_t bytes) { return (bytes + 4095) / 4096; }
 
 TEST(FaultMatrix, SaveFaults) {
-    ASSERT_FALSE(test::BuildBin().empty()) << "VW_BUILD_BIN is not set";
+    ASSERT_TRUE(StandInBuilt()) << "no libmsc.so in VW_BUILD_BIN (\"" << test::BuildBin() << "\")";
     using Hook = std::function<void(const std::string&, std::span<const std::uint8_t>)>;
     struct Case {
         std::string name;
@@ -320,7 +324,7 @@ TEST(FaultMatrix, SaveFaults) {
 }
 
 TEST(FaultMatrix, InputFaults) {
-    ASSERT_FALSE(test::BuildBin().empty()) << "VW_BUILD_BIN is not set";
+    ASSERT_TRUE(StandInBuilt()) << "no libmsc.so in VW_BUILD_BIN (\"" << test::BuildBin() << "\")";
     const Names completed = {kSent, kCollecting, kDone, kSaved};
     const std::string plain = "普通格式文本";
     const std::string ssml = "ssml格式文本";
