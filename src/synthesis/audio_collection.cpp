@@ -19,8 +19,7 @@ constexpr std::chrono::seconds kSilenceLimit{30};
 constexpr std::int32_t kSynthesisComplete = 2;
 
 // A WAVE header counts the audio and the 36 bytes after the RIFF size in 32
-// bits; more audio could be neither played nor saved, so it is refused as
-// memory that cannot be had.
+// bits; more audio could be neither played nor saved truthfully.
 constexpr std::size_t kMaxAudioBytes = 0xFFFFFFFFu - 36;
 
 // The collected audio. Capacity doubles, so each byte is copied a constant
@@ -31,11 +30,13 @@ public:
     AudioBuffer(const AudioBuffer&) = delete;
     AudioBuffer& operator=(const AudioBuffer&) = delete;
 
-    void Append(const void* piece, std::size_t length) {
-        if (length > kMaxAudioBytes - size_) AllocationFailed(size_ + length);
+    // False, appending nothing, when the audio would outgrow a WAVE image.
+    [[nodiscard]] bool Append(const void* piece, std::size_t length) {
+        if (length > kMaxAudioBytes - size_) return false;
         if (capacity_ - size_ < length) Grow(length);
         std::memcpy(bytes_.get() + size_, piece, length);
         size_ += length;
+        return true;
     }
     std::span<const std::uint8_t> Bytes() const { return {bytes_.get(), size_}; }
     void Release() {
@@ -92,7 +93,10 @@ void CollectAudio(App& app) {
         p.SetStatusText("正在合成语音，请稍候...");
         // Appended before events run: a request started by one of them ends
         // this session, after which the piece may no longer be read.
-        audio.Append(piece, length);
+        if (!audio.Append(piece, length)) {
+            p.SetStatusText("语音过长，超出语音文件的容量");
+            return;
+        }
         p.ProcessPendingEvents();
         if (app.requestGeneration != generation || p.MainWindowClosed()) return;
         lastPiece = p.MonotonicNow();

@@ -229,8 +229,8 @@ TEST(FaultMatrix, LibraryFaults) {
         {"a 64 MiB piece first", standIn, {LibraryFault::HugePiece, 1}, 1, then({kConnected}, completed),
          {L, B, T, G}, "", 1, true},
         {"a piece taking the audio past what a WAVE image can count", standIn,
-         {LibraryFault::OversizedPiece}, 1, {kConnected, kSent, kCollecting}, {L, B, T, G},
-         "分配 4294967260 字节内存失败!", 0, true},
+         {LibraryFault::OversizedPiece}, 1, {kConnected, kSent, kCollecting, "语音过长，超出语音文件的容量"},
+         {L, B, T, G}, "", 0, true},
         {"never completes", standIn, {LibraryFault::NeverCompletes}, 1,
          {kConnected, kSent, kCollecting, kTimedOut}, {L, B, T, G}, "", 0, true},
     };
