@@ -77,11 +77,11 @@ private:
 
 using QtBenchPlatform = WithFakeLibrary<vw::QtPlatform>;
 
-// Only what CollectAudio touches does anything; the player keeps its own
-// copy of the image, as the real one does.
+// Only what CollectAudio touches does anything; the player keeps a reference
+// to the image, as the real one does.
 class BarePlatform : public vw::Platform {
 public:
-    std::vector<std::uint8_t> played;
+    vw::WaveImage played;
     std::string status;
 
     void LoadMainWindow(const vw::WindowDescription&, std::function<void(vw::Routine)>) override {}
@@ -98,8 +98,8 @@ public:
     void SetStatusText(std::string_view text) override { status.assign(text); }
     std::string EditText(vw::ControlNumber) override { return {}; }
     bool IsChecked(vw::ControlNumber) override { return false; }
-    bool PlayWaveImage(std::span<const std::uint8_t> image) override {
-        played.assign(image.begin(), image.end());
+    bool PlayWaveImage(const vw::WaveImage& image) override {
+        played = image;
         return true;
     }
     std::string ProgramFolder() override { return "/nonexistent"; }

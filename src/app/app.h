@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/wave_image.h"
 #include "platform/platform.h"
 
 namespace vw {
@@ -50,7 +51,13 @@ void BeginSession(App& app);
 // Audio collection and saving (synthesis/audio_collection.cpp).
 void CollectAudio(App& app);
 
-// WAVE image and playback (audio/wave_image.cpp).
-std::vector<std::uint8_t> BuildWaveImage(App& app, std::span<const std::uint8_t> audio);
+// WAVE image and playback (audio/wave_image.cpp). `block` holds
+// kWaveHeaderSize bytes kept free for the header, then `audioLength` bytes of
+// audio (null when there is none); the header is written into it, so the
+// block becomes the image without a copy. The image is handed to the player
+// and returned.
+WaveImage BuildWaveImage(App& app, MallocBlock block, std::size_t audioLength);
+// The same for audio held elsewhere, copied behind a header.
+WaveImage BuildWaveImage(App& app, std::span<const std::uint8_t> audio);
 
 }  // namespace vw

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/wave_image.h"
 #include "platform/window_description.h"
 
 namespace vw {
@@ -70,8 +71,9 @@ public:
     virtual bool IsChecked(ControlNumber checkBox) = 0;
 
     // Sound: plays a WAVE image once in the background; returns whether the
-    // image was accepted. Never blocks.
-    virtual bool PlayWaveImage(std::span<const std::uint8_t> image) = 0;
+    // image was accepted. Never blocks; keeps a reference to the image as
+    // long as it plays, so the caller may drop its own at once.
+    virtual bool PlayWaveImage(const WaveImage& image) = 0;
 
     // Files and clock.
     virtual std::string ProgramFolder() = 0;  // no trailing separator

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 #include "audio/wave_chunks.h"
 
@@ -44,7 +43,8 @@ std::optional<pa_sample_spec> SampleSpecFor(const WaveFormat& f) {
 }  // namespace
 
 struct SoundPlayer::Sound {
-    std::vector<std::uint8_t> bytes;  // whole frames only
+    WaveImage image;
+    std::span<const std::uint8_t> bytes;  // within image: whole frames only
     pa_sample_spec spec{};
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false};
@@ -80,7 +80,12 @@ SoundPlayer::SoundPlayer() = default;
 SoundPlayer::~SoundPlayer() { StopAll(); }
 
 bool SoundPlayer::Play(std::span<const std::uint8_t> image) {
-    const std::optional<WaveView> view = ParseWaveImage(image);
+    if (!ParseWaveImage(image)) return false;
+    return Play(WaveImage::CopyOf(image));
+}
+
+bool SoundPlayer::Play(const WaveImage& image) {
+    const std::optional<WaveView> view = ParseWaveImage(image.span());
     if (!view) return false;
     std::lock_guard lock(mutex_);
     ReapFinished();
@@ -92,7 +97,8 @@ bool SoundPlayer::Play(std::span<const std::uint8_t> image) {
 
     auto sound = std::make_unique<Sound>();
     sound->spec = *spec;
-    sound->bytes.assign(view->data.begin(), view->data.begin() + static_cast<std::ptrdiff_t>(length));
+    sound->image = image;
+    sound->bytes = view->data.first(length);
     Sound* raw = sound.get();
     sound->thread = std::thread([raw] {
         raw->Run();

@@ -14,6 +14,8 @@
 #include <span>
 #include <thread>
 
+#include "audio/wave_image.h"
+
 namespace vw {
 
 class SoundPlayer {
@@ -23,8 +25,10 @@ public:
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-    // Accepts the image only when ParseWaveImage does; copies the data, plays
-    // it once on a thread of its own and returns at once.
+    // Accepts the image only when ParseWaveImage does; keeps a reference to
+    // it while it plays once on a thread of its own, and returns at once.
+    bool Play(const WaveImage& image);
+    // The same with a copy of `image`.
     bool Play(std::span<const std::uint8_t> image);
     // Stops every sound (each notices between short writes), then joins.
     void StopAll();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "app/app.h"
 #include "app/controls.h"
@@ -22,8 +23,9 @@ constexpr std::int32_t kSynthesisComplete = 2;
 // bits; more audio could be neither played nor saved truthfully.
 constexpr std::size_t kMaxAudioBytes = 0xFFFFFFFFu - 36;
 
-// The collected audio. Capacity doubles, so each byte is copied a constant
-// number of times however many pieces arrive.
+// The collected audio behind kWaveHeaderSize bytes kept free, so that the
+// block becomes the WAVE image without a copy. Capacity doubles, so each byte
+// is copied a constant number of times however many pieces arrive.
 class AudioBuffer {
 public:
     AudioBuffer() = default;
@@ -32,27 +34,27 @@ public:
 
     // False, appending nothing, when the audio would outgrow a WAVE image.
     [[nodiscard]] bool Append(const void* piece, std::size_t length) {
-        if (length > kMaxAudioBytes - size_) return false;
-        if (capacity_ - size_ < length) Grow(length);
-        std::memcpy(bytes_.get() + size_, piece, length);
-        size_ += length;
+        if (length > kMaxAudioBytes - audioLength_) return false;
+        if (kWaveHeaderSize + audioLength_ + length > capacity_) Grow(length);
+        std::memcpy(bytes_.get() + kWaveHeaderSize + audioLength_, piece, length);
+        audioLength_ += length;
         return true;
     }
-    std::span<const std::uint8_t> Bytes() const { return {bytes_.get(), size_}; }
-    void Release() {
-        bytes_.reset();
-        size_ = capacity_ = 0;
+    std::size_t AudioLength() const { return audioLength_; }
+    // The block, null when nothing was appended; the buffer is left empty.
+    MallocBlock Take() {
+        audioLength_ = 0;
+        capacity_ = 0;
+        return std::move(bytes_);
     }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-
     void Grow(std::size_t length) {
+        constexpr std::size_t kLargest = kWaveHeaderSize + kMaxAudioBytes;
+        const std::size_t used = kWaveHeaderSize + audioLength_;
         std::size_t wanted = capacity_ < 64 * 1024 ? 64 * 1024 : capacity_ * 2;
-        if (wanted > kMaxAudioBytes) wanted = kMaxAudioBytes;
-        if (wanted - size_ < length) wanted = size_ + length;
+        if (wanted > kLargest) wanted = kLargest;
+        if (wanted - used < length) wanted = used + length;
         // realloc can move large blocks by remapping pages instead of copying.
         void* grown = std::realloc(bytes_.get(), wanted);
         if (!grown) AllocationFailed(wanted);
@@ -61,8 +63,8 @@ private:
         capacity_ = wanted;
     }
 
-    std::unique_ptr<std::uint8_t, Free> bytes_;
-    std::size_t size_ = 0;
+    MallocBlock bytes_;
+    std::size_t audioLength_ = 0;
     std::size_t capacity_ = 0;
 };
 
@@ -102,10 +104,10 @@ void CollectAudio(App& app) {
         lastPiece = p.MonotonicNow();
     }
 
-    std::vector<std::uint8_t> image = BuildWaveImage(app, audio.Bytes());
-    audio.Release();
+    const std::size_t audioLength = audio.AudioLength();
+    const WaveImage image = BuildWaveImage(app, audio.Take(), audioLength);
     p.SetStatusText("语音已合成");
-    if (p.IsChecked(control::选择框1) && SaveSoundFile(p, image)) {
+    if (p.IsChecked(control::选择框1) && SaveSoundFile(p, image.span())) {
         p.SetStatusText("语音文件已合成并保存于程序目录");
     }
 }

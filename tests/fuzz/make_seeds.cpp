@@ -84,7 +84,8 @@ void WriteWaveSeeds() {
     auto image = [](int formatIndex, const Bytes& audio) {
         Program program;
         program.platform.UserPick(组合框_音频格式, formatIndex);
-        return BuildWaveImage(program.app, audio);
+        const auto built = BuildWaveImage(program.app, audio);
+        return Bytes(built.span().begin(), built.span().end());
     };
     const Bytes image16k = image(1, tone);
     Write("wave_chunks", "program-16k", image16k);

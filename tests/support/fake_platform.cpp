@@ -138,8 +138,8 @@ std::string FakePlatform::EditText(ControlNumber edit) { return Control(edit).te
 
 bool FakePlatform::IsChecked(ControlNumber box) { return Control(box).checked; }
 
-bool FakePlatform::PlayWaveImage(std::span<const std::uint8_t> image) {
-    playedImages.emplace_back(image.begin(), image.end());
+bool FakePlatform::PlayWaveImage(const WaveImage& image) {
+    playedImages.emplace_back(image.span().begin(), image.span().end());
     journal.push_back("play");
     return playAccepts;
 }

@@ -120,7 +120,7 @@ public:
     void SetStatusText(std::string_view text) override;
     std::string EditText(ControlNumber edit) override;
     bool IsChecked(ControlNumber checkBox) override;
-    bool PlayWaveImage(std::span<const std::uint8_t> image) override;
+    bool PlayWaveImage(const WaveImage& image) override;
     std::string ProgramFolder() override { return programFolder; }
     WriteOutcome WriteNewFile(const std::string& path,
                               std::span<const std::uint8_t> bytes) override;

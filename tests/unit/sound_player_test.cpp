@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 16000;
 
-Bytes WaveImage(const std::vector<std::int16_t>& samples, std::uint16_t formatTag = 1, std::uint16_t blockAlign = 2,
+Bytes WaveBytes(const std::vector<std::int16_t>& samples, std::uint16_t formatTag = 1, std::uint16_t blockAlign = 2,
                 bool oddTail = false) {
     const std::uint32_t length = static_cast<std::uint32_t>(samples.size() * 2 + (oddTail ? 1 : 0));
     Bytes out;
@@ -166,9 +166,9 @@ TEST_F(SoundPlayerOnServer, PlaysTheDataChunkOnceByteForByte) {
     }
     SoundPlayer player;
     {
-        const Bytes image = WaveImage(pattern, 1, 2, /*oddTail=*/true);
+        const WaveImage image = WaveImage::CopyOf(WaveBytes(pattern, 1, 2, /*oddTail=*/true));
         ASSERT_TRUE(player.Play(image));
-    }  // the image is gone: the player works on its own copy
+    }  // the caller's reference is gone: the player keeps its own
     const std::size_t tail = kRate / 4;
     auto firstSound = [](const std::vector<std::int16_t>& s) {
         return static_cast<std::size_t>(std::find_if(s.begin(), s.end(), [](std::int16_t v) { return v != 0; }) -
@@ -189,9 +189,9 @@ TEST_F(SoundPlayerOnServer, OverlappingSoundsBothPlayWhole) {
     // Constant levels mix by addition, so each sound's samples can be counted in the mix.
     const std::vector<std::int16_t> first(kRate, 1000), second(kRate / 2, 100);
     SoundPlayer player;
-    ASSERT_TRUE(player.Play(WaveImage(first)));
+    ASSERT_TRUE(player.Play(WaveBytes(first)));
     std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(player.Play(WaveImage(second)));
+    ASSERT_TRUE(player.Play(WaveBytes(second)));
     auto firstCount = [](const auto& s) { return CountIf(s, {1000, 1100}); };
     auto secondCount = [](const auto& s) { return CountIf(s, {100, 1100}); };
     EXPECT_TRUE(capture_->WaitFor([&](const auto& s) {
@@ -217,7 +217,7 @@ TEST_F(SoundPlayerOnServer, StoppingEndsALongSoundAtOnce) {
     const std::vector<std::int16_t> tenSeconds(kRate * 10, 500);
     for (const Case& c : cases) {
         auto player = std::make_unique<SoundPlayer>();
-        ASSERT_TRUE(player->Play(WaveImage(tenSeconds))) << c.name;
+        ASSERT_TRUE(player->Play(WaveBytes(tenSeconds))) << c.name;
         const std::size_t before = CountIf(capture_->Samples(), {500});
         ASSERT_TRUE(capture_->WaitFor([&](const auto& s) { return CountIf(s, {500}) >= before + kRate / 4; }))
             << c.name;
@@ -242,7 +242,7 @@ TEST_F(SoundPlayerOnServer, RefusedFormatPlaysNothingAndSaysNothing) {
     for (const Case& c : {Case{"MPEG layer 3 tag", 0x55, 2}, Case{"block align not one frame", 1, 3}}) {
         SoundPlayer player;
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(player.Play(WaveImage(samples, c.formatTag, c.blockAlign))) << c.name;
+        EXPECT_TRUE(player.Play(WaveBytes(samples, c.formatTag, c.blockAlign))) << c.name;
         std::this_thread::sleep_for(300ms);
         player.StopAll();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
@@ -252,8 +252,9 @@ TEST_F(SoundPlayerOnServer, RefusedFormatPlaysNothingAndSaysNothing) {
 
 TEST(SoundPlayer, RefusesWhatTheChunkWalkRefuses) {
     SoundPlayer player;
-    EXPECT_FALSE(player.Play(WaveImage({}))) << "empty data";
+    EXPECT_FALSE(player.Play(WaveBytes({}))) << "empty data";
     EXPECT_FALSE(player.Play(Bytes(64, 0))) << "no RIFF";
+    EXPECT_FALSE(player.Play(WaveImage::CopyOf(Bytes(64, 0)))) << "no RIFF, shared";
 }
 
 TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {
@@ -264,8 +265,8 @@ TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {
     {
         SoundPlayer player;
         const auto start = Clock::now();
-        EXPECT_TRUE(player.Play(WaveImage(std::vector<std::int16_t>(kRate, 300))));
-        EXPECT_TRUE(player.Play(WaveImage(std::vector<std::int16_t>(kRate, 300))));
+        EXPECT_TRUE(player.Play(WaveBytes(std::vector<std::int16_t>(kRate, 300))));
+        EXPECT_TRUE(player.Play(WaveBytes(std::vector<std::int16_t>(kRate, 300))));
         EXPECT_LT(Clock::now() - start, 500ms) << "Play waited for the connection";
         std::this_thread::sleep_for(200ms);
     }

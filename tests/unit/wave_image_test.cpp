@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,8 @@ TEST(BuildWaveImage, HeaderBytes) {
         for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::uint8_t>(i * 7 + 1);
         const Image before = audio;
 
-        const Image image = BuildWaveImage(s.app, audio);
+        const WaveImage built = BuildWaveImage(s.app, audio);
+        const Image image(built.span().begin(), built.span().end());
 
         ASSERT_EQ(image.size(), 44 + c.audioLength) << c.name;
         if (c.audioLength == 0 && c.formatSelection == 1) {
@@ -59,6 +62,39 @@ TEST(BuildWaveImage, HeaderBytes) {
         EXPECT_EQ(audio, before) << c.name;
         ASSERT_EQ(s.platform.playedImages.size(), 1u) << c.name;
         EXPECT_EQ(s.platform.playedImages[0], image) << c.name;
+    }
+}
+
+// The collection's block becomes the image in place: the header goes into the
+// space kept in front, the audio is not moved, and the player shares the block.
+TEST(BuildWaveImage, HeaderGoesIntoTheBlockInPlace) {
+    struct Case {
+        const char* name;
+        Image audio;
+    } cases[] = {
+        {"no audio, no block", {}},
+        {"three bytes", {0x01, 0x02, 0x03}},
+    };
+    for (const auto& c : cases) {
+        Started s;
+        MallocBlock block;
+        if (!c.audio.empty()) {
+            block.reset(static_cast<std::uint8_t*>(std::malloc(kWaveHeaderSize + c.audio.size())));
+            std::memcpy(block.get() + kWaveHeaderSize, c.audio.data(), c.audio.size());
+        }
+        const std::uint8_t* const where = block.get();
+
+        const WaveImage image = BuildWaveImage(s.app, std::move(block), c.audio.size());
+
+        if (where != nullptr) {
+            EXPECT_EQ(image.span().data(), where) << c.name;
+        }
+        const Image bytes(image.span().begin(), image.span().end());
+        ASSERT_EQ(bytes.size(), kWaveHeaderSize + c.audio.size()) << c.name;
+        EXPECT_EQ(bytes[40], c.audio.size()) << c.name;
+        EXPECT_EQ(Slice(bytes, kWaveHeaderSize, bytes.size()), c.audio) << c.name;
+        ASSERT_EQ(s.platform.playedImages.size(), 1u) << c.name;
+        EXPECT_EQ(s.platform.playedImages[0], bytes) << c.name;
     }
 }
 

@@ -450,7 +450,7 @@ bool QtPlatform::IsChecked(ControlNumber checkBox) {
     return box && box->isChecked();
 }
 
-bool QtPlatform::PlayWaveImage(std::span<const std::uint8_t> image) { return player_->Play(image); }
+bool QtPlatform::PlayWaveImage(const WaveImage& image) { return player_->Play(image); }
 
 WriteOutcome QtPlatform::WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     return WriteNewFileAtomically(path, bytes);

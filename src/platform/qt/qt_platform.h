@@ -55,7 +55,7 @@ public:
     std::string EditText(ControlNumber edit) override;
     bool IsChecked(ControlNumber checkBox) override;
 
-    bool PlayWaveImage(std::span<const std::uint8_t> image) override;
+    bool PlayWaveImage(const WaveImage& image) override;
 
     std::string ProgramFolder() override { return programFolder_; }
     WriteOutcome WriteNewFile(const std::string& path,
