@@ -17,7 +17,7 @@ int RunQtProgram(int argc, char** argv, const QtProgramOptions& options) {
         options.programFolder.empty() ? ExecutableFolder() : options.programFolder;
     // A folder that cannot be entered leaves the current directory as it
     // was; the program names every file it writes by its full path.
-    [[maybe_unused]] const int entered = chdir(folder.c_str());
+    [[maybe_unused]] const int entered = chdir(folder.empty() ? "/" : folder.c_str());
     QApplication application(argc, argv);
     QtPlatform platform(folder);
     if (options.shown) {
