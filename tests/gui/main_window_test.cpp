@@ -141,6 +141,9 @@ TEST(MainWindow, IsAFixedFramelessWindowWithTitleIconAndSkin) {
             EXPECT_GE(child->y(), SkinWindow::kTitleBandHeight) << child->objectName().toStdString();
         }
     }
+    for (const char* button : {"skinMinimiseButton", "skinCloseButton"}) {
+        EXPECT_EQ(w.Find(button)->accessibleName().toStdString(), "控制按钮") << button;
+    }
     // The band is painted in a colour of its own, the rest in button face.
     const QImage image = window->grab().toImage();
     EXPECT_NE(image.pixelColor(200, 3), image.pixelColor(200, 232));

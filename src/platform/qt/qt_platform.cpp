@@ -75,7 +75,7 @@ private:
 };
 
 QComboBox* MakeComboBox(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new DropDownList(parent);
     combo->setEditable(false);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setItemDelegate(new TallerItems(combo->itemDelegate(), combo));
