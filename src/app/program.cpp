@@ -18,8 +18,12 @@ void Dispatch(App& app, Routine routine) {
         case Routine::StartSynthesis: StartSynthesis(app); break;
         case Routine::IgnorePicturePress: break;
         }
+    } catch (const OutOfMemory& e) {
+        app.platform.RunTimeError(0, AllocationFailureMessage(e.bytes()));
     } catch (const std::bad_alloc&) {
-        app.platform.RunTimeError(0, AllocationFailureMessage());
+        // Only an allocator beyond the program's reach (inside a library)
+        // fails without saying how much it asked for.
+        app.platform.RunTimeError(0, AllocationFailureMessage(0));
     }
 }
 

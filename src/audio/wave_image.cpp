@@ -33,7 +33,7 @@ void WriteWaveHeader(std::uint8_t* h, std::uint32_t audioLength, std::uint32_t r
 
 MallocBlock Allocate(std::size_t size) {
     MallocBlock block(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
-    if (!block) AllocationFailed(size);
+    if (!block) throw OutOfMemory(size);
     return block;
 }
 

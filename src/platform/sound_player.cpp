@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 
 #include "audio/wave_chunks.h"
 
@@ -100,10 +101,14 @@ bool SoundPlayer::Play(const WaveImage& image) {
     sound->image = image;
     sound->bytes = view->data.first(length);
     Sound* raw = sound.get();
-    sound->thread = std::thread([raw] {
-        raw->Run();
-        raw->finished = true;
-    });
+    try {
+        sound->thread = std::thread([raw] {
+            raw->Run();
+            raw->finished = true;
+        });
+    } catch (const std::system_error&) {
+        return true;  // no thread to play it on: silence, like a missing device
+    }
     sounds_.push_back(std::move(sound));
     return true;
 }

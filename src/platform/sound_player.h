@@ -1,6 +1,7 @@
 // Plays WAVE images through the sound server, each once on a thread of its
-// own, so sounds overlap and Play returns at once. With no server, no device
-// or a format the server refuses, nothing is played and nothing is said.
+// own, so sounds overlap and Play returns at once. With no server, no device,
+// a format the server refuses or no thread to spare, nothing is played and
+// nothing is said.
 //
 // Play and StopAll are called on the window thread; the destructor stops
 // every sound and waits for its thread.

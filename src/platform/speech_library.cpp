@@ -36,9 +36,9 @@ void* SpeechLibrary::Resolve(void*& slot, const char* name) {
     if (handle_ == nullptr) {
         // A path with a slash is opened as given; the bare name goes through
         // the linker's search, which (unlike some systems) never includes the
-        // current directory unless the environment asks for it.
-        if (!programFolder_.empty())
-            handle_ = dlopen((programFolder_ + "/" + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        // current directory unless the environment asks for it. The root
+        // folder is "", which gives "/libmsc.so".
+        handle_ = dlopen((programFolder_ + "/" + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) handle_ = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) Fail(name);
     }

@@ -17,6 +17,7 @@ namespace vw {
 
 class SpeechLibrary {
 public:
+    // `programFolder` has no trailing "/"; the root is "".
     // `fatal` shows the error box and ends the process; it must not return.
     using FatalHandler = std::function<void(const std::string& message)>;
 

@@ -57,7 +57,7 @@ private:
         if (wanted - used < length) wanted = used + length;
         // realloc can move large blocks by remapping pages instead of copying.
         void* grown = std::realloc(bytes_.get(), wanted);
-        if (!grown) AllocationFailed(wanted);
+        if (!grown) throw OutOfMemory(wanted);
         (void)bytes_.release();
         bytes_.reset(static_cast<std::uint8_t*>(grown));
         capacity_ = wanted;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QStyleHints>
+#include <QStyleOptionComboBox>
 
 #include "app/controls.h"
 #include "window_fixture.h"
@@ -209,6 +210,44 @@ TEST_F(Lists, PicksInUnboundListsRaiseNothing) {
         w.Settle();
         EXPECT_EQ(w.platform.ComboSelection(组合框_语速), 1) << pick.name;
         EXPECT_TRUE(w.routines.empty()) << pick.name;
+    }
+}
+
+TEST_F(Lists, ShowBlackTextOnWhiteInTheClosedFieldAndTheList) {
+    for (const auto& c : MainWindowDescription().controls) {
+        if (c.kind != ControlKind::ComboBox) continue;
+        QComboBox* combo = Combo(c.number);
+        w.platform.ComboAdd(c.number, "Catherine");
+        w.platform.ComboSelectByText(c.number, "Catherine");
+        combo->setFocus();  // the field looks the same with and without the focus
+        for (bool focused : {true, false}) {
+            if (!focused) combo->clearFocus();
+            const std::string what = std::string(c.name) + (focused ? " focused" : "");
+            const QImage image = combo->grab().toImage();
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo) &
+                image.rect().adjusted(3, 3, -3, -3);
+            int white = 0, darkest = 255;
+            for (int y = field.top(); y <= field.bottom(); ++y) {
+                for (int x = field.left(); x <= field.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    white += pixel == QColor(Qt::white);
+                    darkest = std::min(darkest, qGray(pixel.rgb()));
+                }
+                // The rows above and below the text show the field's ground.
+                if (y == field.top() || y == field.bottom()) {
+                    EXPECT_EQ(image.pixelColor(field.center().x(), y).name().toStdString(), "#ffffff")
+                        << what << " row " << y;
+                }
+            }
+            EXPECT_GT(white, field.width() * field.height() * 3 / 4) << what << ": the ground is not white";
+            EXPECT_LT(darkest, 64) << what << ": the text is not dark";
+        }
+        const QPalette list = combo->view()->palette();
+        EXPECT_EQ(list.color(QPalette::Base).name().toStdString(), "#ffffff") << c.name;
+        EXPECT_EQ(list.color(QPalette::Text).name().toStdString(), "#000000") << c.name;
     }
 }
 

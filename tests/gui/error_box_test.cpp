@@ -46,10 +46,10 @@ TEST_F(ErrorBox, TitleAndTextOfEachFatalError) {
         const char* text;
     } cases[] = {
         {"numbered run-time error", 9, "数组成员引用超出范围",
-         "运行时出错!\n\n错误代码：9\n错误信息：数组成员引用超出范围\n"
+         "运行时出错!\n\n错误代码：9\n\n错误信息：数组成员引用超出范围\n\n"
          "窗口编号：0x52010001  控件编号：0x00000000"},
         {"error without a number", 0, "分配 64 字节内存失败!",
-         "运行时出错!\n\n错误信息：分配 64 字节内存失败!\n"
+         "运行时出错!\n\n错误信息：分配 64 字节内存失败!\n\n"
          "窗口编号：0x52010001  控件编号：0x00000000"},
     };
     for (const auto& c : cases) {

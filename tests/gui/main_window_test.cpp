@@ -44,25 +44,25 @@ const ExpectedControl kExpected[] = {
     {"状态条1", "vw::PartedStatusBar", 0x1601053c, "mainWindow", 3, 424, 469, 20, ""},
     {"分组框1", "QGroupBox", 0x160104c4, "mainWindow", 7, 237, 360, 182, "语音设置"},
     {"标签1", "QLabel", 0x160104c5, "分组框1", 8, 24, 49, 13, "引擎类型"},
-    {"组合框_引擎类型", "QComboBox", 0x160104c6, "分组框1", 61, 21, 114, 20, ""},
+    {"组合框_引擎类型", "vw::DropDownList", 0x160104c6, "分组框1", 61, 21, 114, 20, ""},
     {"标签7", "QLabel", 0x160104d3, "分组框1", 8, 50, 49, 13, "文本编码"},
-    {"组合框_文本编码", "QComboBox", 0x160104d4, "分组框1", 61, 47, 114, 20, ""},
+    {"组合框_文本编码", "vw::DropDownList", 0x160104d4, "分组框1", 61, 47, 114, 20, ""},
     {"标签6", "QLabel", 0x160104d1, "分组框1", 8, 76, 49, 13, "文本类型"},
-    {"组合框_文本类型", "QComboBox", 0x160104d2, "分组框1", 61, 73, 114, 20, ""},
+    {"组合框_文本类型", "vw::DropDownList", 0x160104d2, "分组框1", 61, 73, 114, 20, ""},
     {"标签10", "QLabel", 0x160104d9, "分组框1", 8, 102, 49, 13, "音频格式"},
-    {"组合框_音频格式", "QComboBox", 0x160104da, "分组框1", 61, 99, 114, 20, ""},
+    {"组合框_音频格式", "vw::DropDownList", 0x160104da, "分组框1", 61, 99, 114, 20, ""},
     {"标签9", "QLabel", 0x160104d7, "分组框1", 8, 129, 49, 13, "音频编码"},
-    {"组合框_音频编码", "QComboBox", 0x160104d8, "分组框1", 61, 126, 114, 20, ""},
+    {"组合框_音频编码", "vw::DropDownList", 0x160104d8, "分组框1", 61, 126, 114, 20, ""},
     {"标签2", "QLabel", 0x160104df, "分组框1", 8, 155, 49, 13, "压缩等级"},
-    {"组合框_压缩等级", "QComboBox", 0x160104e0, "分组框1", 61, 152, 114, 20, ""},
+    {"组合框_压缩等级", "vw::DropDownList", 0x160104e0, "分组框1", 61, 152, 114, 20, ""},
     {"标签5", "QLabel", 0x160104cf, "分组框1", 194, 27, 34, 13, "发音人"},
-    {"组合框_发音人", "QComboBox", 0x160104d0, "分组框1", 237, 24, 114, 20, ""},
+    {"组合框_发音人", "vw::DropDownList", 0x160104d0, "分组框1", 237, 24, 114, 20, ""},
     {"标签8", "QLabel", 0x160104d5, "分组框1", 194, 52, 34, 13, "背景音"},
-    {"组合框_背景音", "QComboBox", 0x160104d6, "分组框1", 237, 49, 114, 20, ""},
+    {"组合框_背景音", "vw::DropDownList", 0x160104d6, "分组框1", 237, 49, 114, 20, ""},
     {"标签3", "QLabel", 0x160104c9, "分组框1", 194, 77, 34, 13, "语速"},
-    {"组合框_语速", "QComboBox", 0x160104ca, "分组框1", 237, 74, 114, 20, ""},
+    {"组合框_语速", "vw::DropDownList", 0x160104ca, "分组框1", 237, 74, 114, 20, ""},
     {"标签4", "QLabel", 0x160104cb, "分组框1", 194, 102, 34, 13, "音量"},
-    {"组合框_音量", "QComboBox", 0x160104cc, "分组框1", 237, 99, 114, 20, ""},
+    {"组合框_音量", "vw::DropDownList", 0x160104cc, "分组框1", 237, 99, 114, 20, ""},
     {"按钮_恢复默认", "QPushButton", 0x160104db, "分组框1", 273, 151, 80, 22, "默认值"},
 };
 
@@ -140,6 +140,9 @@ TEST(MainWindow, IsAFixedFramelessWindowWithTitleIconAndSkin) {
         } else {
             EXPECT_GE(child->y(), SkinWindow::kTitleBandHeight) << child->objectName().toStdString();
         }
+    }
+    for (const char* button : {"skinMinimiseButton", "skinCloseButton"}) {
+        EXPECT_EQ(w.Find(button)->accessibleName().toStdString(), "控制按钮") << button;
     }
     // The band is painted in a colour of its own, the rest in button face.
     const QImage image = window->grab().toImage();

@@ -1,8 +1,8 @@
 // The whole program run in a child process, from start to exit code, on the
 // offscreen platform: normal closes end with 0 after the exit routine, a
 // missing speech library shows the error box and ends with 255, the window is
-// centred on screens of two sizes, and a close during a collection ends the
-// program normally.
+// centred on screens of two sizes, Qt's own options on the command line are
+// ignored, and a close during a collection ends the program normally.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -175,6 +175,25 @@ TEST_F(Program, WindowIsCentredOnScreensOfEitherSize) {
                                      std::to_string((c.height - 446) / 2);
         EXPECT_TRUE(outcome.Said(expected)) << what << " expected " << expected;
     }
+}
+
+TEST_F(Program, QtOptionsOnTheCommandLineAreIgnored) {
+    const std::string folder = withLibrary.path();
+    const auto outcome = RunInChild([&] {
+        static char name[] = "voice-workshop", reverse[] = "-reverse";
+        static char* argv[] = {name, reverse, nullptr};
+        QtProgramOptions options;
+        options.programFolder = folder;
+        options.shown = [](QtPlatform& p) {
+            QTimer::singleShot(0, p.MainWindow(), [&p] {
+                Report(std::string("mirrored ") + (QGuiApplication::isRightToLeft() ? "yes" : "no"));
+                p.MainWindow()->close();
+            });
+        };
+        return RunQtProgram(2, argv, options);
+    });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_TRUE(outcome.Said("mirrored no")) << ::testing::PrintToString(outcome.lines);
 }
 
 TEST_F(Program, CloseDuringACollectionEndsTheProgramNormally) {

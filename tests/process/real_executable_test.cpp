@@ -1,9 +1,13 @@
 // The built executable, started as users start it, on an X server and driven
 // with xdotool: copied with a libmsc.so into another folder it runs and ends
 // with exit code 0 when closed; without one it shows the error box, and
-// closing the box ends it with 255.
+// closing the box ends it with 255. Without a display it says so in one line
+// and ends with 255.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <thread>
 
 #include "processes.h"
@@ -78,6 +82,34 @@ TEST_F(RealExecutable, WithoutALibraryTheErrorBoxEndsItWith255) {
     EXPECT_TRUE(program.Running()) << "the box waits for the user";
     Press(box, "Return");
     EXPECT_EQ(program.Wait(30s), std::optional<int>(255));
+}
+
+TEST(RealExecutableWithoutDisplay, SaysSoInOneLineAndEndsWith255) {
+    ASSERT_FALSE(BuildBin().empty()) << "VW_BUILD_BIN is not set";
+    int unused = 99;  // a display number no server listens on
+    while (access(("/tmp/.X11-unix/X" + std::to_string(unused)).c_str(), F_OK) == 0) ++unused;
+    struct Case {
+        std::string name;
+        std::vector<std::string> display;  // what env does with DISPLAY
+    } cases[] = {
+        {"DISPLAY unset", {"-u", "DISPLAY"}},
+        {"no server at DISPLAY", {"DISPLAY=:" + std::to_string(unused)}},
+        {"DISPLAY without a number", {"DISPLAY=nonsense"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {"env", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+        argv.insert(argv.end(), c.display.begin(), c.display.end());
+        // Standard error only, then the exit code.
+        argv.insert(argv.end(), {"sh", "-c", "\"$0\" 2>&1 >/dev/null; echo \"exit $?\"",
+                                 BuildBin() + "/voice-workshop"});
+        const std::string out = Capture(argv, {});
+        const auto exitLine = out.rfind("exit ");
+        ASSERT_NE(exitLine, std::string::npos) << c.name << ": " << out;
+        EXPECT_EQ(out.substr(exitLine), "exit 255\n") << c.name;
+        const std::string said = out.substr(0, exitLine);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+        EXPECT_EQ(said.rfind("载入启动窗口失败：", 0), 0u) << c.name << ": " << said;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/sound_player.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -275,6 +276,50 @@ TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {
         setenv("PULSE_SERVER", previous.c_str(), 1);
     else
         unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace vw
+
+namespace vw {
+namespace {
+
+// Thread stacks too large to map make every new thread fail to start.
+class NoThreads {
+public:
+    NoThreads() {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 50);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~NoThreads() {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+    NoThreads(const NoThreads&) = delete;
+    NoThreads& operator=(const NoThreads&) = delete;
+
+private:
+    pthread_attr_t saved_;
+};
+
+TEST(SoundPlayer, WithoutAThreadPlaysNothingAndSaysNothing) {
+    SoundPlayer player;
+    bool accepted = false;
+    testing::internal::CaptureStderr();
+    {
+        NoThreads noThreads;
+        ASSERT_THROW(std::thread([] {}).join(), std::system_error) << "the fault does not bite";
+        EXPECT_NO_THROW(accepted = player.Play(WaveBytes(std::vector<std::int16_t>(kRate, 300))));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(accepted);
+    // Nothing is left half-made: the player stops and plays as before.
+    EXPECT_TRUE(player.Play(WaveBytes(std::vector<std::int16_t>(kRate / 10, 300))));
+    player.StopAll();
 }
 
 }  // namespace

@@ -21,13 +21,16 @@ struct Outcome {
     std::string output;
 };
 
-// Runs the probe with LD_LIBRARY_PATH set to `searchPath` (unset when empty).
+// Runs the probe with LD_LIBRARY_PATH set to `searchPath` (unset when empty)
+// and `rootStandIn`, when given, answering for the root folder.
 Outcome RunProbe(const std::string& programFolder, const std::string& searchPath,
-                 const std::string& workingFolder, const std::vector<std::string>& calls) {
+                 const std::string& workingFolder, const std::vector<std::string>& calls,
+                 const std::string& rootStandIn = "") {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
     if (!searchPath.empty()) env.push_back("LD_LIBRARY_PATH=" + searchPath);
+    if (!rootStandIn.empty()) env.push_back("VW_PROBE_ROOT=" + rootStandIn);
     std::vector<std::string> args = {kFixtures + "/speech_library_probe", programFolder};
     args.insert(args.end(), calls.begin(), calls.end());
     std::vector<char*> argv, envp;
@@ -104,6 +107,14 @@ TEST(SpeechLibrary, LoadsFromTheProgramFolderThenTheSearchPath) {
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(outcome.output, c.output) << c.name;
     }
+}
+
+// A program at the root has "" as its folder, and "/libmsc.so" is tried first.
+TEST(SpeechLibrary, TheRootIsTheProgramFolderToo) {
+    Outcome outcome = RunProbe("", kFixtures + "/path", kFixtures + "/empty", {"MSPLogin"}, kFixtures + "/folder");
+    EXPECT_EQ(outcome.output, "MSPLogin 101\nopens 1 lookups 1 closes 1\n") << "library at the root";
+    outcome = RunProbe("", kFixtures + "/path", kFixtures + "/empty", {"MSPLogin"}, kFixtures + "/empty");
+    EXPECT_EQ(outcome.output, "MSPLogin 201\nopens 1 lookups 1 closes 1\n") << "none at the root";
 }
 
 }  // namespace

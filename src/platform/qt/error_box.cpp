@@ -20,9 +20,9 @@ QString Hex(std::uint32_t number) {
 QString ErrorBoxText(int code, std::string_view message, std::uint32_t windowNumber,
                      std::uint32_t controlNumber) {
     QString text = QStringLiteral("运行时出错!\n\n");
-    if (code != 0) text += QStringLiteral("错误代码：%1\n").arg(code);
+    if (code != 0) text += QStringLiteral("错误代码：%1\n\n").arg(code);
     text += QStringLiteral("错误信息：") +
-            QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())) + '\n';
+            QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())) + "\n\n";
     text += QStringLiteral("窗口编号：%1  控件编号：%2").arg(Hex(windowNumber), Hex(controlNumber));
     return text;
 }

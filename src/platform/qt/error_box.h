@@ -13,8 +13,9 @@ namespace vw {
 
 inline const QString kErrorBoxTitle = QStringLiteral("错误");
 
-// "运行时出错!", a blank line, "错误代码：<code>" unless code is 0,
-// "错误信息：<message>", then the window's and the current control's numbers.
+// "运行时出错!", "错误代码：<code>" unless code is 0, "错误信息：<message>",
+// then the window's and the current control's numbers, a blank line between
+// each two.
 QString ErrorBoxText(int code, std::string_view message, std::uint32_t windowNumber,
                      std::uint32_t controlNumber);
 

@@ -17,7 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringEncoder>
+#include <QTextDocument>
 
+#include "platform/allocation.h"
 #include "platform/files.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/pictures.h"
@@ -38,7 +41,41 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+// Qt's containers allocate with malloc and report a failure as a bare
+// std::bad_alloc; where the program has Qt copy a text, it names the size.
+template <typename Copy>
+auto SizedByQt(std::size_t bytes, Copy&& copy) {
+    try {
+        return copy();
+    } catch (const OutOfMemory&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory(bytes);
+    }
+}
+
+bool IsLineBreak(QChar ch) {
+    return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator || ch == u'\n';
+}
+
+// UTF-8 straight into a std::string, whose request names its size if it
+// fails; each line break becomes `lineBreak` when one is given.
+std::string ToUtf8(QStringView text, std::string_view lineBreak = {}) {
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    // Three bytes per UTF-16 unit is room for any character and any break.
+    std::string out(static_cast<std::size_t>(encoder.requiredSpace(text.size())), '\0');
+    char* end = out.data();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool last = i == text.size();
+        if (!last && (lineBreak.empty() || !IsLineBreak(text[i]))) continue;
+        end = encoder.appendToBuffer(end, text.sliced(from, i - from));
+        if (!last) end = std::copy(lineBreak.begin(), lineBreak.end(), end);
+        from = i + 1;
+    }
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
+}
 
 QColor ButtonFace() { return QApplication::palette().color(QPalette::Button); }
 
@@ -75,7 +112,7 @@ private:
 };
 
 QComboBox* MakeComboBox(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new DropDownList(parent);
     combo->setEditable(false);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setItemDelegate(new TallerItems(combo->itemDelegate(), combo));
@@ -431,18 +468,11 @@ void QtPlatform::SetStatusText(std::string_view text) {
 std::string QtPlatform::EditText(ControlNumber edit) {
     auto* box = qobject_cast<QPlainTextEdit*>(Control(edit));
     if (!box) return {};
+    const QTextDocument* document = box->document();
+    const QString text = SizedByQt(static_cast<std::size_t>(document->characterCount()) * sizeof(QChar),
+                                   [document] { return document->toRawText(); });
     // Line breaks leave the box as CR LF, as the original edit box holds them.
-    QString text = box->document()->toRawText();
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const QChar ch : text) {
-        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator || ch == u'\n') {
-            out += QStringLiteral("\r\n");
-        } else {
-            out += ch;
-        }
-    }
-    return ToUtf8(out);
+    return ToUtf8(text, "\r\n");
 }
 
 bool QtPlatform::IsChecked(ControlNumber checkBox) {

@@ -1,7 +1,10 @@
 // Starts the program on Qt: readies the run time (the program's folder as
 // current directory, QApplication, the speech library table), runs
 // ProgramStart and, after the exit routine, stops every sound and releases
-// the library. Returns the process's exit code. Main thread only.
+// the library. Returns the process's exit code: 255, after one line on
+// standard error, when there is no display to show the window on. Qt is
+// given the program's name alone, never the rest of the command line.
+// Main thread only.
 #pragma once
 
 #include <functional>

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QWindow>
 #include <qdrawutil.h>
 
@@ -37,6 +39,28 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     painter.drawPixmap(rect(), picture);
 }
 
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    QPalette colours = palette();
+    for (const auto role : {QPalette::Base, QPalette::Window}) colours.setColor(role, Qt::white);
+    for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        colours.setColor(role, Qt::black);
+    setPalette(colours);
+}
+
+void DropDownList::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // Drawn as a field one can type into, the style gives it the white base;
+    // the label is then drawn as for a list, which no line edit does.
+    option.editable = true;
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.editable = false;
+    option.state &= ~QStyle::State_HasFocus;
+    painter.setPen(Qt::black);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
 SkinWindow::SkinWindow() : QWidget(nullptr, Qt::Window) {}
 
 void SkinWindow::ApplySkin(const SkinPictures& pictures) {
@@ -48,12 +72,14 @@ void SkinWindow::ApplySkin(const SkinPictures& pictures) {
 
     auto* close = new CaptionButton(pictures.close, this);
     close->setObjectName("skinCloseButton");
+    close->setAccessibleName(QStringLiteral("控制按钮"));
     close->move(width() - kCaptionMargin - kCaptionButtonSize,
                 (kTitleBandHeight - kCaptionButtonSize) / 2);
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
 
     auto* minimise = new CaptionButton(pictures.minimise, this);
     minimise->setObjectName("skinMinimiseButton");
+    minimise->setAccessibleName(QStringLiteral("控制按钮"));
     minimise->move(close->x() - kCaptionButtonSize, close->y());
     connect(minimise, &QAbstractButton::clicked, this, &QWidget::showMinimized);
 }

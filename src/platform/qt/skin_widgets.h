@@ -1,6 +1,7 @@
 // The widgets the Qt run time builds the main window from where Qt has no
 // ready one: the skinned frameless window with its title band, its caption
-// buttons, the picture box and the status bar with fixed parts. Window thread
+// buttons, the white drop-down list, the picture box and the status bar with
+// fixed parts. Window thread
 // only, like every widget.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
@@ -37,6 +39,18 @@ protected:
 
 private:
     QPixmap normal_, hover_, pressed_;
+};
+
+// A drop-down list whose closed field is white with black text, like an edit
+// box beside its arrow, where styles draw a list that cannot be typed into as
+// a shaded button.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropDownList(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 };
 
 // The main window. With a skin it has no system frame: it paints its own
