@@ -78,6 +78,15 @@ bool ValidLogin(std::string_view params) {
     return true;
 }
 
+// A voice the engine's data lacks is refused when the session begins rather
+// than failing once its text was accepted. An engine that cannot load at all
+// is left for QTTSTextPut to report.
+int32_t CheckVoiceInstalled(const Voice& voice) {
+    int engineRate = 0;
+    if (WaitForSpeechEngine(&engineRate) != MSC_SUCCESS) return MSC_SUCCESS;
+    return VoiceInstalled(voice) ? MSC_SUCCESS : MSC_ERROR_ENGINE_UNAVAILABLE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -95,6 +104,7 @@ MSC_EXPORT const char* QTTSSessionBegin(const char* params, int32_t* errorCode) 
     int32_t result = MSC_ERROR_NULL_ARGUMENT;
     SessionSettings settings;
     if (params) result = ParseSessionParams(params, settings);
+    if (result == MSC_SUCCESS) result = CheckVoiceInstalled(*settings.voice);
     if (errorCode) *errorCode = result;
     if (result != MSC_SUCCESS) return nullptr;
     return Sessions().Add(settings)->id.c_str();

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "msc_codes.h"
@@ -13,15 +14,19 @@ namespace {
 
 using L = Language;
 
-// Plain "cmn" here reads the tone numbers of its pinyin aloud.
-constexpr std::string_view kMandarin = "cmn-latn-pinyin";
+// Voices are named by their file under the engine's lang/ folder: a
+// language name such as "en-gb" is not found by name in espeak-ng 1.51.
+constexpr std::string_view kMandarin = kMandarinVoice;
+constexpr std::string_view kBritish = "gmw/en";
+constexpr std::string_view kAmerican = "gmw/en-US";
+constexpr std::string_view kCantonese = "sit/yue";
 
 constexpr std::array<Voice, 20> kVoices = {{
     {"xiaoyan", "intp65", L::Mandarin, kMandarin, "f2", 55, 55},
     {"xiaoyu", "intp65", L::Mandarin, kMandarin, "m3", 45, 50},
-    {"Catherine", "intp65_en", L::English, "en-gb", "f3", 52, 55},
-    {"henry", "intp65_en", L::English, "en-us", "m1", 45, 50},
-    {"vixm", "vivi21", L::Cantonese, "yue", "f2", 55, 55},
+    {"Catherine", "intp65_en", L::English, kBritish, "f3", 52, 55},
+    {"henry", "intp65_en", L::English, kAmerican, "m1", 45, 50},
+    {"vixm", "vivi21", L::Cantonese, kCantonese, "f2", 55, 55},
     {"vixl", "vivi21", L::Mandarin, kMandarin, "f4", 60, 60},
     {"vixr", "vivi21", L::Mandarin, kMandarin, "f1", 52, 60},
     {"vixyun", "vivi21", L::Mandarin, kMandarin, "f5", 50, 65},
@@ -34,7 +39,7 @@ constexpr std::array<Voice, 20> kVoices = {{
     {"vixjia", "vivi21", L::Mandarin, kMandarin, "f4", 70, 60},
     {"vitch", "vivi21", L::Mandarin, kMandarin, "f1", 56, 50},
     {"vils", "vivi21", L::Mandarin, kMandarin, "grandpa", 30, 40},
-    {"viterry", "vivi21", L::English, "en-us", "f2", 58, 55},
+    {"viterry", "vivi21", L::English, kAmerican, "f2", 58, 55},
     {"viyping", "vivi21", L::Mandarin, kMandarin, "f3", 56, 90},
     {"donaldduck", "vivi21", L::Mandarin, kMandarin, "Tweaky", 95, 100},
 }};
@@ -129,6 +134,8 @@ bool Apply(std::string_view key, std::string_view value, SessionSettings& s,
 }
 
 }  // namespace
+
+std::span<const Voice> AllVoices() { return kVoices; }
 
 int32_t ParseSessionParams(std::string_view text, SessionSettings& settings) {
     SessionSettings s;

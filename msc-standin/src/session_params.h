@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace msc {
@@ -12,8 +13,8 @@ namespace msc {
 enum class Language { Mandarin, Cantonese, English };
 
 // How one voice code is spoken: the speech engine's language voice (its
-// name there), a gender/age variant, and the pitch and pitch range (0..100,
-// 50 being the engine's normal).
+// file under the engine's lang/ folder), a variant (a file under voices/!v/)
+// and the pitch and pitch range (0..100, 50 being the engine's normal).
 struct Voice {
     std::string_view code;
     std::string_view engine;
@@ -35,6 +36,13 @@ struct SessionSettings {
     bool background = false;
     int sampleRate = 16000;
 };
+
+// The engine's Mandarin voice; English voices hand it their runs of Chinese
+// characters. Plain "cmn" would read the tone numbers of its pinyin aloud.
+inline constexpr std::string_view kMandarinVoice = "sit/cmn-Latn-pinyin";
+
+// Every voice code of every engine.
+std::span<const Voice> AllVoices();
 
 // Reads a text such as
 // "ssm=1,ent=vivi21,vcn=vixr,spd=3,vol=8,ttp=text,tte=GB2312,bgs=0,aue=speex;7,auf=audio/L16;rate=16000".

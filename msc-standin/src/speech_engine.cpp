@@ -2,10 +2,13 @@
 
 #include <espeak-ng/espeak_ng.h>
 
+#include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -21,8 +24,6 @@ namespace {
 // Milliseconds of audio per engine callback: small enough for a quick first
 // piece, large enough to keep the per-callback cost low.
 constexpr int kEngineBufferMs = 50;
-
-constexpr std::string_view kMandarin = "cmn-latn-pinyin";
 
 int EngineRate(int speed) { return espeakRATE_NORMAL + 25 * (speed - 3); }  // 100..350 words/min
 
@@ -78,6 +79,12 @@ std::vector<ScriptRun> SplitByScript(std::string_view text) {
     return runs;
 }
 
+std::atomic<void (*)(FaultSite)> faultForTesting{nullptr};
+
+void Fault(FaultSite site) {
+    if (auto fault = faultForTesting.load(std::memory_order_acquire)) fault(site);
+}
+
 class SpeechEngine {
 public:
     void Start() {
@@ -91,6 +98,11 @@ public:
         return loadResult_;
     }
 
+    // Fixed once loaded_ is set, which WaitReady has seen.
+    bool Installed(const Voice& voice) const {
+        return std::find(missing_.begin(), missing_.end(), &voice) == missing_.end();
+    }
+
     void Submit(SynthesisJob job) {
         {
             std::lock_guard lock(mutex_);
@@ -99,38 +111,72 @@ public:
         wake_.notify_all();
     }
 
-    // The engine's callback; runs on the worker inside a synthesis.
-    static int OnAudio(short* samples, int count, espeak_EVENT*);
+    // The engine's callback; runs on the worker inside a synthesis. An
+    // exception must not unwind through the engine's C frames.
+    static int OnAudio(short* samples, int count, espeak_EVENT*) noexcept;
 
 private:
-    void Run() {
+    void Run() noexcept {
         int rate = 0;
-        const int32_t result = Load(rate);
-        {
-            std::lock_guard lock(mutex_);
-            loaded_ = true;
-            loadResult_ = result;
-            sampleRate_ = rate;
+        int32_t result = MSC_ERROR_RESOURCES;
+        try {
+            result = Load(rate);
+        } catch (...) {
         }
-        wake_.notify_all();
-        if (result != MSC_SUCCESS) return;
-        // The Mandarin dictionary takes the longest to load; have it ready
-        // for the program's default voice before the first text comes.
-        UseVoice(kMandarin, "f1");
-        for (;;) {
-            SynthesisJob job;
+        try {
             {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                std::lock_guard lock(mutex_);
+                loaded_ = true;
+                loadResult_ = result;
+                sampleRate_ = rate;
             }
-            const int32_t error = job.stream->Cancelled() ? MSC_SUCCESS : Synthesize(job);
-            job.stream->Finish(error);
+            wake_.notify_all();
+        } catch (...) {
+        }
+        if (result != MSC_SUCCESS) return;
+        try {
+            // The Mandarin dictionary takes the longest to load; have it
+            // ready for the program's default voice before the first text.
+            UseVoice(kMandarinVoice, "f1");
+        } catch (...) {
+            voice_.clear();
+        }
+        for (;;) {
+            std::shared_ptr<AudioStream> stream;
+            try {
+                SynthesisJob job;
+                {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [this] { return !jobs_.empty(); });
+                    job = std::move(jobs_.front());
+                    jobs_.pop_front();
+                }
+                stream = job.stream;
+                int32_t error = MSC_SUCCESS;
+                if (!stream->Cancelled()) {
+                    Fault(FaultSite::JobStart);
+                    error = Synthesize(job);
+                }
+                stream->Finish(error);
+            } catch (...) {
+                current_ = nullptr;
+                voice_.clear();
+                if (stream) Abandon(*stream);
+            }
         }
     }
 
-    static int32_t Load(int& rate) {
+    // Ends a stream that could not be finished normally; discarding its
+    // unconverted audio keeps this free of allocation.
+    static void Abandon(AudioStream& stream) noexcept {
+        try {
+            stream.Cancel();
+            stream.Finish(MSC_ERROR_RESOURCES);
+        } catch (...) {
+        }
+    }
+
+    int32_t Load(int& rate) {
         // The engine switches the process's character-type locale to UTF-8
         // while loading; the host program's own setting is put back.
         const char* current = std::setlocale(LC_CTYPE, nullptr);
@@ -146,7 +192,51 @@ private:
         rate = espeak_ng_GetSampleRate();
         if (rate <= 0) return MSC_ERROR_ENGINE_UNAVAILABLE;
         espeak_SetSynthCallback(&SpeechEngine::OnAudio);
+        const char* data = nullptr;
+        espeak_Info(&data);
+        if (!data) return MSC_ERROR_ENGINE_UNAVAILABLE;
+        data_ = data;
+        FindMissingVoices(rate);
         return MSC_SUCCESS;
+    }
+
+    // The engine does not fail on a missing variant, voice file or
+    // dictionary: it speaks with the plain voice, with no rules, or says
+    // nothing. So the files are looked for and each language voice has to
+    // say a number aloud.
+    void FindMissingVoices(int rate) {
+        std::vector<std::pair<std::string_view, bool>> speaks;  // language voice, result
+        auto usable = [&](std::string_view base, std::string_view variant) {
+            if (!Present(base, variant)) return false;
+            for (const auto& [checked, ok] : speaks)
+                if (checked == base) return ok;
+            const bool ok = Speaks(base, rate);
+            speaks.emplace_back(base, ok);
+            return ok;
+        };
+        for (const Voice& v : AllVoices()) {
+            const bool ok = usable(v.base, v.variant) &&
+                            (v.language != Language::English || usable(kMandarinVoice, v.variant));
+            if (!ok) missing_.push_back(&v);
+        }
+    }
+
+    bool Present(std::string_view base, std::string_view variant) const {
+        std::error_code error;
+        return std::filesystem::is_regular_file(data_ / "lang" / base, error) &&
+               std::filesystem::is_regular_file(data_ / "voices" / "!v" / variant, error);
+    }
+
+    // Whether the language voice says "1" for at least a tenth of a second.
+    bool Speaks(std::string_view base, int rate) {
+        voice_.clear();
+        if (espeak_ng_SetVoiceByName(std::string(base).c_str()) != ENS_OK) return false;
+        probeSamples_ = 0;
+        probing_ = true;
+        const espeak_ng_STATUS status =
+            espeak_ng_Synthesize("1", 2, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        probing_ = false;
+        return status == ENS_OK && probeSamples_ >= static_cast<std::size_t>(rate / 10);
     }
 
     bool UseVoice(std::string_view base, std::string_view variant) {
@@ -155,7 +245,8 @@ private:
         name += variant;
         if (name == voice_) return true;
         voice_.clear();
-        if (espeak_ng_SetVoiceByName(name.c_str()) != ENS_OK) return false;
+        // Files gone since the engine loaded would give a broken voice.
+        if (!Present(base, variant) || espeak_ng_SetVoiceByName(name.c_str()) != ENS_OK) return false;
         voice_ = std::move(name);
         return true;
     }
@@ -171,18 +262,20 @@ private:
         const unsigned flags = espeakCHARS_UTF8 | (job.settings.ssml ? espeakSSML : 0u);
         const espeak_ng_STATUS status = espeak_ng_Synthesize(copy.c_str(), copy.size() + 1, 0,
                                                              POS_CHARACTER, 0, flags, nullptr, nullptr);
+        if (callbackError_ != MSC_SUCCESS) return callbackError_;
         if (status == ENS_OK || job.stream->Cancelled()) return MSC_SUCCESS;
         return MSC_ERROR_SYNTHESIS_FAILED;
     }
 
     int32_t Synthesize(const SynthesisJob& job) {
         current_ = job.stream.get();
+        callbackError_ = MSC_SUCCESS;
         const Voice& v = *job.settings.voice;
         int32_t result = MSC_SUCCESS;
         if (v.language == Language::English && !job.settings.ssml) {
             for (const ScriptRun& run : SplitByScript(job.text)) {
                 if (job.stream->Cancelled()) break;
-                result = Speak(run.han ? kMandarin : v.base, job, run.text);
+                result = Speak(run.han ? kMandarinVoice : v.base, job, run.text);
                 if (result != MSC_SUCCESS) break;
             }
         } else {
@@ -200,11 +293,16 @@ private:
     bool loaded_ = false;
     int32_t loadResult_ = MSC_SUCCESS;
     int sampleRate_ = 0;
+    std::vector<const Voice*> missing_;  // written before loaded_ is set
     std::deque<SynthesisJob> jobs_;
 
     // Worker thread only.
+    std::filesystem::path data_;  // the engine's data folder
     std::string voice_;
     AudioStream* current_ = nullptr;
+    int32_t callbackError_ = MSC_SUCCESS;  // why the callback stopped the synthesis
+    bool probing_ = false;
+    std::size_t probeSamples_ = 0;
 };
 
 SpeechEngine& Engine() {
@@ -213,11 +311,22 @@ SpeechEngine& Engine() {
     return *engine;
 }
 
-int SpeechEngine::OnAudio(short* samples, int count, espeak_EVENT*) {
-    AudioStream* stream = Engine().current_;
+int SpeechEngine::OnAudio(short* samples, int count, espeak_EVENT*) noexcept {
+    SpeechEngine& engine = Engine();
+    if (engine.probing_) {
+        if (count > 0) engine.probeSamples_ += static_cast<std::size_t>(count);
+        return 0;
+    }
+    AudioStream* stream = engine.current_;
     if (!stream || stream->Cancelled()) return 1;  // stops the synthesis
-    if (samples && count > 0) stream->Append(samples, static_cast<std::size_t>(count));
-    return 0;
+    try {
+        Fault(FaultSite::AudioCallback);
+        if (samples && count > 0) stream->Append(samples, static_cast<std::size_t>(count));
+        return 0;
+    } catch (...) {
+        engine.callbackError_ = MSC_ERROR_RESOURCES;
+        return 1;
+    }
 }
 
 }  // namespace
@@ -226,6 +335,12 @@ void StartSpeechEngine() { Engine().Start(); }
 
 int32_t WaitForSpeechEngine(int* sampleRate) { return Engine().WaitReady(sampleRate); }
 
+bool VoiceInstalled(const Voice& voice) { return Engine().Installed(voice); }
+
 void SubmitSynthesis(SynthesisJob job) { Engine().Submit(std::move(job)); }
+
+void SetFaultForTesting(void (*fault)(FaultSite)) {
+    faultForTesting.store(fault, std::memory_order_release);
+}
 
 }  // namespace msc

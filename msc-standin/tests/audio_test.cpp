@@ -122,16 +122,8 @@ TEST(Audio, BackgroundBedFillsTheSilenceQuietly) {
 }
 
 TEST(Audio, EveryVoiceSpeaksTheSampleSentence) {
-    const std::pair<const char*, const char*> voices[] = {
-        {"intp65", "xiaoyan"}, {"intp65", "xiaoyu"},   {"intp65_en", "Catherine"},
-        {"intp65_en", "henry"}, {"vivi21", "vixm"},    {"vivi21", "vixl"},
-        {"vivi21", "vixr"},     {"vivi21", "vixyun"},  {"vivi21", "vixk"},
-        {"vivi21", "vixqa"},    {"vivi21", "vixying"}, {"vivi21", "vixq"},
-        {"vivi21", "vixf"},     {"vivi21", "vinn"},    {"vivi21", "vixjia"},
-        {"vivi21", "vitch"},    {"vivi21", "vils"},    {"vivi21", "viterry"},
-        {"vivi21", "viyping"},  {"vivi21", "donaldduck"}};
     std::vector<std::vector<int16_t>> heard;
-    for (const auto& [engine, voice] : voices) {
+    for (const auto& [engine, voice] : AllVoices()) {
         const Collected c = Speak(Params({{"ent", engine}, {"vcn", voice}}), kSample);
         // Thirty-one syllables take some seconds; a voice that spells the
         // characters out or says nothing would not fit.

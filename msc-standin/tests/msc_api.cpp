@@ -56,6 +56,18 @@ std::string Params(std::initializer_list<Override> overrides) {
     return text;
 }
 
+std::span<const VoiceCode> AllVoices() {
+    static constexpr VoiceCode kVoices[] = {
+        {"intp65", "xiaoyan"}, {"intp65", "xiaoyu"},   {"intp65_en", "Catherine"},
+        {"intp65_en", "henry"}, {"vivi21", "vixm"},    {"vivi21", "vixl"},
+        {"vivi21", "vixr"},     {"vivi21", "vixyun"},  {"vivi21", "vixk"},
+        {"vivi21", "vixqa"},    {"vivi21", "vixying"}, {"vivi21", "vixq"},
+        {"vivi21", "vixf"},     {"vivi21", "vinn"},    {"vivi21", "vixjia"},
+        {"vivi21", "vitch"},    {"vivi21", "vils"},    {"vivi21", "viterry"},
+        {"vivi21", "viyping"},  {"vivi21", "donaldduck"}};
+    return kVoices;
+}
+
 Collected Collect(const std::string& session, double seconds, int pauseMs) {
     Collected c;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

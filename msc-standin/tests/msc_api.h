@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,13 @@ struct Override {
     std::string_view value;
 };
 std::string Params(std::initializer_list<Override> overrides = {});
+
+// Every voice a user can pick, with its engine.
+struct VoiceCode {
+    const char* engine;
+    const char* voice;
+};
+std::span<const VoiceCode> AllVoices();
 
 struct Collected {
     std::vector<int16_t> samples;       // all pieces in the order received
