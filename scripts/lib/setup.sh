@@ -17,11 +17,11 @@ VW_TEST_PACKAGES=(
 )
 
 vw_install() {
-    local missing=()
-    local p
+    local missing=() installed p
+    # One query for all: a dpkg-query per package made every start slow.
+    installed=" $(dpkg-query -W -f='${db:Status-Status}:${Package} ' "$@" 2>/dev/null || true) "
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$p")
+        [[ "$installed" == *" installed:$p "* ]] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
@@ -33,10 +33,16 @@ vw_install() {
 }
 
 # vw_build PRESET [TARGET...]: configure and build (all targets by default).
+# A build folder configured after the last change to the presets is left to
+# ninja, which reconfigures by itself when a CMakeLists.txt changes.
 vw_build() {
-    local preset="$1"
+    local preset="$1" dir
     shift
-    cmake --preset "$preset" >/dev/null
+    case "$preset" in
+        default) dir=build ;;
+        *) dir="build/$preset" ;;
+    esac
+    [ "$dir/CMakeCache.txt" -nt CMakePresets.json ] || cmake --preset "$preset" >/dev/null
     if [ $# -gt 0 ]; then
         cmake --build --preset "$preset" --target "$@"
     else

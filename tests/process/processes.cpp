@@ -1,6 +1,7 @@
 #include "processes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -9,9 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -74,29 +79,60 @@ void Report(const std::string& line) {
 
 ChildOutcome RunInChild(const std::function<int()>& body, std::chrono::seconds limit) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for the child: " << std::strerror(errno);
+        return {};
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);  // a group of its own, so that what it starts ends with it
         close(fds[0]);
         reportFd = fds[1];
-        alarm(static_cast<unsigned>(limit.count()));
-        const int result = body();
-        _exit(result);
+        _exit(body());
     }
+    setpgid(pid, pid);
     close(fds[1]);
+
+    // The limit is kept here, not by the child: a child stuck in a modal
+    // dialog, ignoring signals, or whose own children hold the pipe open must
+    // not hold up the tests.
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + limit;
+    const auto left = [&] {
+        return static_cast<int>(
+            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
+    };
     ChildOutcome outcome;
     std::string text;
     char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    bool open = true;
+    while (open && left() > 0) {
+        pollfd ready{fds[0], POLLIN, 0};
+        if (poll(&ready, 1, left()) <= 0) continue;
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        open = n > 0 || (n < 0 && errno == EINTR);
+    }
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool ended = false;
+    while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && left() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (open || !ended) {
+        kill(-pid, SIGKILL);
+        if (!ended) waitpid(pid, &status, 0);
+        outcome.timedOut = true;
+    }
     outcome.exitCode = DecodeStatus(status);
-    std::size_t start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-        outcome.lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+    std::size_t start = 0, lineEnd;
+    while ((lineEnd = text.find('\n', start)) != std::string::npos) {
+        outcome.lines.push_back(text.substr(start, lineEnd - start));
+        start = lineEnd + 1;
+    }
+    if (outcome.timedOut) {
+        ADD_FAILURE() << "the child (or a process it started) was still running after " << limit.count()
+                      << " s and was killed; it had said: " << ::testing::PrintToString(outcome.lines);
     }
     return outcome;
 }

@@ -16,6 +16,7 @@ namespace vw::test {
 // What a child said and how it ended: its exit code, or 128 + the signal.
 struct ChildOutcome {
     int exitCode = -1;
+    bool timedOut = false;  // killed at its limit
     std::vector<std::string> lines;
     bool Said(const std::string& line) const;
 };
@@ -24,7 +25,8 @@ struct ChildOutcome {
 void Report(const std::string& line);
 
 // Forks; the child runs `body` and exits with its result without running the
-// parent's exit handlers. A child still running after `limit` is killed.
+// parent's exit handlers. A child, or any process it started, still running
+// after `limit` is killed with all of them, and the test fails saying so.
 ChildOutcome RunInChild(const std::function<int()>& body,
                         std::chrono::seconds limit = std::chrono::seconds(60));
 

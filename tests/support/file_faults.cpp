@@ -1,11 +1,14 @@
 #include "file_faults.h"
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <utility>
 
 extern "C" {
 int __real_fsync(int fd);
 int __real_close(int fd);
+int __real_link(const char* from, const char* to);
 }
 
 namespace vw::test {
@@ -13,6 +16,8 @@ namespace {
 
 std::atomic<int> fsyncCountdown{0};
 std::atomic<int> closeCountdown{0};
+std::mutex linkHookLock;
+std::function<void(const std::string&)> linkHook;
 
 // True for the call that brings an armed countdown to zero.
 bool Strikes(std::atomic<int>& countdown) {
@@ -23,13 +28,25 @@ bool Strikes(std::atomic<int>& countdown) {
     return false;
 }
 
+// The armed hook, disarmed so that it runs once.
+std::function<void(const std::string&)> TakeLinkHook() {
+    std::lock_guard lock(linkHookLock);
+    return std::exchange(linkHook, {});
+}
+
 }  // namespace
 
 void FailFsyncCall(int nth) { fsyncCountdown = nth; }
 void FailCloseCall(int nth) { closeCountdown = nth; }
+void BeforeNextLink(std::function<void(const std::string& target)> action) {
+    std::lock_guard lock(linkHookLock);
+    linkHook = std::move(action);
+}
+
 void ClearFileFaults() {
     fsyncCountdown = 0;
     closeCountdown = 0;
+    BeforeNextLink({});
 }
 
 }  // namespace vw::test
@@ -51,6 +68,11 @@ int __wrap_close(int fd) {
         return -1;
     }
     return result;
+}
+
+int __wrap_link(const char* from, const char* to) {
+    if (auto hook = vw::test::TakeLinkHook()) hook(to);
+    return __real_link(from, to);
 }
 
 }  // extern "C"

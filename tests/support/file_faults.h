@@ -1,14 +1,20 @@
-// Failures of a file's final flush, injected beneath the program's file code.
-// unit_tests is linked with --wrap=fsync and --wrap=close, so every fsync and
-// close made by code linked into it passes through file_faults.cpp. A fault
-// is armed with a counter: the Nth call from then on fails with EIO (close
-// still releases the descriptor, as Linux does). Any thread.
+// Faults beneath the program's file code. unit_tests is linked with
+// --wrap=fsync, --wrap=close and --wrap=link, so every such call made by code
+// linked into it passes through file_faults.cpp. A flush fault is armed with
+// a counter: the Nth call from then on fails with EIO (close still releases
+// the descriptor, as Linux does). A link hook runs once, just before the next
+// link, to act as another process would between a check and the link. Any
+// thread.
 #pragma once
+
+#include <functional>
+#include <string>
 
 namespace vw::test {
 
 void FailFsyncCall(int nth);
 void FailCloseCall(int nth);
+void BeforeNextLink(std::function<void(const std::string& target)> action);
 void ClearFileFaults();
 
 }  // namespace vw::test

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound_file.h"
+#include "file_faults.h"
 #include "platform/files.h"
 #include "private_mount.h"
 #include "synthesis_fixture.h"
@@ -64,6 +66,23 @@ TEST(WriteNewFileAtomically, NeverReplacesAndLeavesNothingOnFailure) {
     EXPECT_EQ(folder.Names(), (Names{"new.wav", "taken.wav"}));
     EXPECT_EQ(folder.Read("taken.wav"), (Bytes{1, 2}));
     EXPECT_EQ(folder.Read("new.wav"), (Bytes{9, 9, 9}));
+}
+
+// Another program may create the file between the check for the name and the
+// link: its file stays and the save moves on to the next name.
+TEST(SaveSoundFile, FileThatAppearsJustBeforeTheLinkIsKept) {
+    TempFolder folder;
+    Started s;
+    s.platform.programFolder = folder.path.string();
+    test::BeforeNextLink([](const std::string& target) { std::ofstream(target, std::ios::binary) << "other"; });
+    const Bytes image(44, 0x33);
+    EXPECT_TRUE(SaveSoundFile(s.platform, image));
+    test::ClearFileFaults();
+
+    const std::string first = SoundFileName(s.platform.localTime), second = SoundFileName(s.platform.localTime, 2);
+    EXPECT_EQ(folder.Names(), (Names{second, first}));  // sorted: "(" before "."
+    EXPECT_EQ(folder.Read(first), (Bytes{'o', 't', 'h', 'e', 'r'}));
+    EXPECT_EQ(folder.Read(second), image);
 }
 
 TEST(ExecutableFolder, HoldsTheRunningProgram) {

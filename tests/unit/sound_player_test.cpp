@@ -1,7 +1,8 @@
 // The player against a real sound server: scripts/test starts one and sets
 // PULSE_SERVER. Each test loads a 16 kHz mono null sink of its own (so tests
-// may run side by side), makes it the player's device through PULSE_SINK and
-// records the sink's monitor with parec.
+// may run side by side), makes it the player's device through PULSE_SINK,
+// records the sink's monitor with parec and counts the streams playing into
+// it with pactl; tests wait on what they can see there, never a fixed time.
 #include "platform/sound_player.h"
 
 #include <fcntl.h>
@@ -128,6 +129,29 @@ std::size_t CountIf(const std::vector<std::int16_t>& samples, std::initializer_l
     }));
 }
 
+std::size_t TrailingSilence(const std::vector<std::int16_t>& samples) {
+    return static_cast<std::size_t>(
+        std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t v) { return v != 0; }) - samples.rbegin());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The tab-separated field `n` of a line of "pactl list short".
+std::string Field(const std::string& line, int n) {
+    std::size_t start = 0;
+    for (int i = 0; i < n && start != std::string::npos; ++i) {
+        start = line.find('\t', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return line.substr(start, line.find('\t', start) - start);
+}
+
 class SoundPlayerOnServer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,6 +165,10 @@ protected:
                       " rate=16000 channels=1 format=s16le norewinds=1");
         module_.erase(module_.find_last_not_of("\n ") + 1);
         ASSERT_FALSE(module_.empty()) << "the server refused a null sink";
+        for (const std::string& line : Lines(Shell("pactl list short sinks"))) {
+            if (Field(line, 1) == sink_) sinkIndex_ = Field(line, 0);
+        }
+        ASSERT_FALSE(sinkIndex_.empty()) << sink_ << " is not among the sinks";
         setenv("PULSE_SINK", sink_.c_str(), 1);
         capture_ = std::make_unique<MonitorCapture>(sink_);
         // The monitor delivers silence once attached: wait for it, so nothing played is missed.
@@ -153,7 +181,24 @@ protected:
         if (!module_.empty()) Shell("pactl unload-module " + module_);
     }
 
+    // Streams playing into our sink now, as the server sees them.
+    std::size_t LiveStreams() {
+        const auto lines = Lines(Shell("pactl list short sink-inputs"));
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return Field(l, 1) == sinkIndex_; }));
+    }
+
+    // Waits until no stream plays into the sink and a tenth of a second of
+    // silence has followed, so that everything played has been captured.
+    bool WaitUntilQuiet(std::chrono::milliseconds limit = 10s) {
+        for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+            if (LiveStreams() == 0 && TrailingSilence(capture_->Samples()) >= kRate / 10) return true;
+        }
+        return false;
+    }
+
     std::string sink_;
+    std::string sinkIndex_;
     std::string module_;
     std::unique_ptr<MonitorCapture> capture_;
 };
@@ -188,17 +233,19 @@ TEST_F(SoundPlayerOnServer, PlaysTheDataChunkOnceByteForByte) {
 
 TEST_F(SoundPlayerOnServer, OverlappingSoundsBothPlayWhole) {
     // Constant levels mix by addition, so each sound's samples can be counted in the mix.
-    const std::vector<std::int16_t> first(kRate, 1000), second(kRate / 2, 100);
-    SoundPlayer player;
-    ASSERT_TRUE(player.Play(WaveBytes(first)));
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(player.Play(WaveBytes(second)));
+    const std::vector<std::int16_t> first(kRate * 3, 1000), second(kRate / 2, 100);
     auto firstCount = [](const auto& s) { return CountIf(s, {1000, 1100}); };
     auto secondCount = [](const auto& s) { return CountIf(s, {100, 1100}); };
+    SoundPlayer player;
+    ASSERT_TRUE(player.Play(WaveBytes(first)));
+    ASSERT_TRUE(capture_->WaitFor([&](const auto& s) { return firstCount(s) >= kRate / 10; }))
+        << "the first sound did not start";
+    EXPECT_EQ(LiveStreams(), 1u);
+    ASSERT_TRUE(player.Play(WaveBytes(second)));
     EXPECT_TRUE(capture_->WaitFor([&](const auto& s) {
         return firstCount(s) >= first.size() && secondCount(s) >= second.size();
     }));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(WaitUntilQuiet()) << "a stream still plays after both sounds";
     const std::vector<std::int16_t> captured = capture_->Samples();
     EXPECT_EQ(firstCount(captured), first.size());
     EXPECT_EQ(secondCount(captured), second.size());
@@ -225,11 +272,9 @@ TEST_F(SoundPlayerOnServer, StoppingEndsALongSoundAtOnce) {
         const auto stopAt = Clock::now();
         c.stop(player);
         EXPECT_LT(Clock::now() - stopAt, 2s) << c.name << " waited for the sound";
-        std::this_thread::sleep_for(300ms);
-        const std::size_t atStop = CountIf(capture_->Samples(), {500});
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(CountIf(capture_->Samples(), {500}), atStop) << c.name << ": still playing after the stop";
-        EXPECT_LT(atStop - before, tenSeconds.size() / 2) << c.name;
+        EXPECT_TRUE(WaitUntilQuiet()) << c.name << ": still playing after the stop";
+        EXPECT_LT(CountIf(capture_->Samples(), {500}) - before, tenSeconds.size() / 2)
+            << c.name << ": played on after the stop";
     }
 }
 

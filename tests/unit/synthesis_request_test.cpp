@@ -34,6 +34,12 @@ TEST(StartSynthesis, OutcomeTable) {
          "请将合成参数设置完整!", "held", false},
         {"character the encoding cannot carry", "你好😀", {}, {}, "文本含有所选编码无法表示的字符", "held",
          false},
+        // Two failing checks at once: the earlier check's text is the one shown.
+        {"empty text and no voice", "", [](Started& s) { s.platform.Control(组合框_发音人).selection = -1; },
+         {}, "请输入要合成语音的文本", "held", false},
+        {"character the encoding cannot carry and no level", "你好😀",
+         [](Started& s) { s.platform.Control(组合框_压缩等级).selection = -1; }, {}, "请将合成参数设置完整!",
+         "held", false},
         {"no identifier comes back", "你好",
          [](Started& s) { s.platform.library.sessionIds = {std::nullopt}; },
          {"QTTSSessionEnd", "QTTSSessionBegin"}, "启动会话失败，请检查appid是否可用", "", true},

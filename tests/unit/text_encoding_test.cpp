@@ -46,6 +46,7 @@ TEST(EncodeText, BytesOfEachEncodingAndNoSubstitution) {
         {"broken UTF-8", "ab\xC3", TextEncoding::Utf8, nullopt},
         {"stray continuation byte", "a\x80z", TextEncoding::Gbk, nullopt},
         {"beyond U+10FFFF in UTF-8", "a\xF4\x90\x80\x80", TextEncoding::Utf8, nullopt},
+        {"lead byte F5 in UTF-8", "a\xF5\x80\x80\x80", TextEncoding::Utf8, nullopt},
         {"five-byte sequence in UTF-8", "\xF8\x88\x80\x80\x80", TextEncoding::Utf8, nullopt},
         {"last code point in UTF-8", "\xF4\x8F\xBF\xBF", TextEncoding::Utf8, std::string("\xF4\x8F\xBF\xBF")},
     };

@@ -1,0 +1,17 @@
+# Run by vw_embed_files at build time: cmake -DFILES=a;b -DOUT=x.cpp -P this.
+# Writes OUT holding each file's bytes and EmbeddedFile() to find them by name.
+set(out "#include <cstddef>\n#include <cstdint>\n#include <string_view>\n#include <span>\nnamespace vw {\nnamespace {\n")
+set(index "")
+set(n 0)
+foreach(f IN LISTS FILES)
+    file(READ ${f} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+    get_filename_component(name ${f} NAME)
+    string(APPEND out "const std::uint8_t file${n}[] = {${hex}};\n")
+    string(APPEND index "{\"${name}\", file${n}, sizeof file${n}},\n")
+    math(EXPR n "${n}+1")
+endforeach()
+string(APPEND out "struct Entry { std::string_view name; const std::uint8_t* data; std::size_t size; };\n")
+string(APPEND out "const Entry entries[] = {${index}{\"\", nullptr, 0}};\n}\n")
+string(APPEND out "std::span<const std::uint8_t> EmbeddedFile(std::string_view name) {\n  for (const Entry& e : entries) if (e.data && e.name == name) return {e.data, e.size};\n  return {};\n}\n}\n")
+file(WRITE ${OUT} "${out}")
