@@ -1,5 +1,5 @@
-# Sourced by scripts/run and scripts/test: installs what is missing and
-# builds a preset into build/. Safe to run again; quick when all is there.
+# Sourced by the scripts: installs what is missing and builds a preset of
+# CMakePresets.json. Safe to run again; quick when all is there.
 set -euo pipefail
 
 VW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -38,11 +38,17 @@ vw_install() {
 vw_build() {
     local preset="$1" dir
     shift
-    case "$preset" in
-        default) dir=build ;;
-        *) dir="build/$preset" ;;
-    esac
-    [ "$dir/CMakeCache.txt" -nt CMakePresets.json ] || cmake --preset "$preset" >/dev/null
+    dir="$VW_ROOT/build"
+    [ "$preset" = default ] || dir="$VW_ROOT/build/$preset"
+    # A folder configured before the presets (from tests/fuzz, or with
+    # sanitizer flags in CMAKE_CXX_FLAGS) is configured afresh.
+    if [ -f "$dir/CMakeCache.txt" ] &&
+        { ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$VW_ROOT" "$dir/CMakeCache.txt" ||
+            grep -q '^CMAKE_CXX_FLAGS:STRING=.*-fsanitize' "$dir/CMakeCache.txt"; }; then
+        cmake --preset "$preset" --fresh >/dev/null
+    elif ! [ "$dir/CMakeCache.txt" -nt "$VW_ROOT/CMakePresets.json" ]; then
+        cmake --preset "$preset" >/dev/null
+    fi
     if [ $# -gt 0 ]; then
         cmake --build --preset "$preset" --target "$@"
     else
