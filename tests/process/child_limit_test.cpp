@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "processes.h"
+#include "subprocess.h"
 
 namespace vw::test {
 namespace {
