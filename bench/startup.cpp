@@ -8,8 +8,6 @@
 // resident memory read from /proc after the same idle time.
 //
 //   build/bin/bench_startup [runs]
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,9 +27,8 @@
 #include "platform/files.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_program.h"
+#include "subprocess.h"
 #include "summary.h"
-
-extern char** environ;
 
 namespace {
 
@@ -77,31 +74,10 @@ struct Run {
     long rssKiB = 0, hwmKiB = 0;
 };
 
-int Spawn(std::vector<std::string> args, int stdoutFd) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    pid_t pid = -1;
-    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 Run MeasureOnce(const std::string& self) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
+    const vw::test::Command child{{self, "--child"}};
     const std::int64_t start = MonotonicNanoseconds();
-    const int pid = Spawn({self, "--child"}, fds[1]);
-    close(fds[1]);
-    std::string out;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+    const std::string out = vw::test::Run(child).output;
     Run run;
     long long entered = 0, shown = 0, ready = 0;
     std::sscanf(out.c_str(), "main %lld\nshown %lld\nready %lld\nrss %ld\nhwm %ld", &entered, &shown,
@@ -157,11 +133,9 @@ int main(int argc, char** argv) {
     if (access(executable.c_str(), X_OK) == 0) {
         std::vector<long> outside;
         for (int i = 0; i < std::min(runs, 5); ++i) {
-            const int pid = Spawn({executable}, -1);
+            vw::test::Process program({{executable}});
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            outside.push_back(MemoryKiB(std::to_string(pid), "VmRSS:"));
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+            outside.push_back(MemoryKiB(std::to_string(program.pid()), "VmRSS:"));
         }
         const double outsideKiB = Print("voice-workshop resident after 1.5 s", outside, "KiB");
         vw::bench::Summary("start-up: voice-workshop executable resident after 1.5 s", outsideKiB / 1024, "MiB");

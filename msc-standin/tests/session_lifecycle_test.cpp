@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,8 +8,7 @@
 #include <dlfcn.h>
 
 #include "msc_api.h"
-
-extern char** environ;
+#include "subprocess.h"
 
 namespace msc_test {
 namespace {
@@ -141,26 +138,12 @@ TEST(ProcessExitChild, LeavesASessionSpeaking) {
 }
 
 TEST(ProcessExit, ASessionNeverEndedDoesNotHoldUpExit) {
-    std::string self(4096, '\0');
-    self.resize(static_cast<std::size_t>(readlink("/proc/self/exe", self.data(), self.size())));
-    std::string filter = "--gtest_filter=ProcessExitChild.*";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    setenv("MSC_TEST_EXIT_CHILD", "1", 1);
-    pid_t child = 0;
     const auto start = Clock::now();
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
-    unsetenv("MSC_TEST_EXIT_CHILD");
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 && SecondsSince(start) < 60)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the child did not exit";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const vw::test::Finished child = vw::test::Run(
+        {{"/proc/self/exe", "--gtest_filter=ProcessExitChild.*"}, {{"MSC_TEST_EXIT_CHILD", "1"}}},
+        std::chrono::seconds(60));
+    ASSERT_FALSE(child.timedOut) << "the child did not exit";
+    EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_LT(SecondsSince(start), 20.0) << "exit waited for the synthesis";
 }
 

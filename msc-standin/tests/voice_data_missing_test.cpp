@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "folders.h"
 #include "msc_api.h"
 
 namespace msc_test {
@@ -36,9 +36,9 @@ int32_t Begin(std::string_view engine, std::string_view voice, std::string& sess
 TEST(VoiceDataMissing, RefusedAtBeginOrEndsTheStreamWithAnError) {
     const char* installed = std::getenv("MSC_TEST_ENGINE_DATA");
     if (!installed) GTEST_SKIP() << "needs a process of its own";
-    const fs::path root = fs::path(::testing::TempDir()) / ("msc-voice-data-" + std::to_string(getpid()));
+    const vw::test::TempFolder folder;
+    const fs::path& root = folder.path;
     const fs::path data = root / "espeak-ng-data";
-    fs::remove_all(root);
     MirrorWithLinks(installed, data);
     fs::remove(data / "yue_dict");
     ASSERT_EQ(setenv("ESPEAK_DATA_PATH", root.c_str(), 1), 0);
@@ -72,7 +72,6 @@ TEST(VoiceDataMissing, RefusedAtBeginOrEndsTheStreamWithAnError) {
     const Collected english = Speak(Params({{"ent", "intp65_en"}, {"vcn", "Catherine"}}), text);
     EXPECT_EQ(english.lastError, MSC_SUCCESS);
     EXPECT_GT(english.samples.size(), 8000u);
-    fs::remove_all(root);
 }
 
 }  // namespace

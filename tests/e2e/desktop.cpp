@@ -1,20 +1,15 @@
 #include "desktop.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "servers.h"
 
 namespace vw::test {
 
@@ -22,58 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Odd differences from the window's 475 x 446, so that centring has a
-// remainder to round away.
-constexpr int kScreenWidth = 1279;
-constexpr int kScreenHeight = 1023;
-
 ::Display* X(void* connection) { return static_cast<::Display*>(connection); }
 
 bool Installed(const std::string& program) {
-    return !Capture({"sh", "-c", "command -v " + program}, {}).empty();
-}
-
-// Ends `target` when this test program ends, however it ends: a child that
-// waits for its parent's death (or a SIGTERM from us) and passes it on. Only
-// async-signal-safe calls after the fork.
-pid_t GuardAgainstOrphans(pid_t target) {
-    const pid_t parent = getpid();
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    const pid_t guard = fork();
-    if (guard == 0) {
-        sigprocmask(SIG_BLOCK, &set, nullptr);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() == parent) {
-            int signal = 0;
-            sigwait(&set, &signal);
-        }
-        kill(target, SIGTERM);
-        _exit(0);
-    }
-    return guard;
-}
-
-// Waits a while for a process that is not our child to end (or become a
-// zombie), so that what it leaves behind can be removed.
-void WaitUntilEnded(pid_t pid) {
-    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream in(stat);
-        std::string line;
-        if (!std::getline(in, line)) return;
-        const auto state = line.rfind(") ");
-        if (state != std::string::npos && line.compare(state + 2, 1, "Z") == 0) return;
-        std::this_thread::sleep_for(10ms);
-    }
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    return !Capture({"sh", "-c", "command -v " + program}).empty();
 }
 
 std::string RegexQuoted(const std::string& text) {
@@ -101,88 +48,27 @@ Desktop::Desktop() {
         unavailable_ = "xdotool is not installed (apt-get install xdotool)";
         return;
     }
-    StartX();
-    if (unavailable_.empty()) StartSound();
+    const Server& x = OwnXServer();
+    unavailable_ = x.unavailable;
+    display_ = x.address;
+    if (!unavailable_.empty()) return;
+    connection_ = XOpenDisplay(display_.c_str());
+    if (connection_ == nullptr) {
+        unavailable_ = "cannot open the X display " + display_;
+        return;
+    }
+    const Server& sound = OwnSoundServer();
+    soundUnavailable_ = sound.unavailable;
+    pulseServer_ = sound.address;
+    if (soundUnavailable_.empty() && !Installed("parec")) soundUnavailable_ = "parec is not installed";
 }
 
 Desktop::~Desktop() {
     if (connection_) XCloseDisplay(X(connection_));
-    Stop(xServer_);
-    if (pulseDaemon_ > 0) {
-        kill(pulseDaemon_, SIGTERM);
-        WaitUntilEnded(pulseDaemon_);
-    }
-    Stop(pulseGuard_);
-    std::error_code ignored;
-    if (!pulseFolder_.empty()) std::filesystem::remove_all(pulseFolder_, ignored);
 }
 
-void Desktop::StartX() {
-    // A server of our own when Xvfb is there; otherwise the one in DISPLAY.
-    int fds[2];
-    if (Installed("Xvfb") && pipe(fds) == 0) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            setpgid(0, 0);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen =
-                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) {
-            xServer_ = pid;
-            display_ = ":" + number;
-        } else {
-            Stop(pid);
-        }
-    }
-    if (display_.empty()) {
-        const char* shared = std::getenv("DISPLAY");
-        if (shared == nullptr || *shared == '\0') {
-            unavailable_ = "no X server: DISPLAY is not set and Xvfb is not installed";
-            return;
-        }
-        display_ = shared;
-    }
-    connection_ = XOpenDisplay(display_.c_str());
-    if (connection_ == nullptr) unavailable_ = "cannot open the X display " + display_;
-}
-
-void Desktop::StartSound() {
-    const std::string script = VW_START_PULSE;
-    if (!Installed("pulseaudio") || !Installed("parec")) {
-        soundUnavailable_ = "no private sound server: pulseaudio or parec is not installed";
-        return;
-    }
-    char pattern[] = "/tmp/vw-e2e-pulse-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        soundUnavailable_ = "cannot make a folder for the sound server";
-        return;
-    }
-    pulseFolder_ = pattern;
-    // The script prints "export PULSE_SERVER=..." and "VW_PULSE_PID=...".
-    std::istringstream lines(Capture({script, pulseFolder_}, {}));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("export PULSE_SERVER=", 0) == 0) pulseServer_ = line.substr(20);
-        if (line.rfind("VW_PULSE_PID=", 0) == 0) pulseDaemon_ = std::atoi(line.c_str() + 13);
-    }
-    if (pulseDaemon_ > 0) pulseGuard_ = GuardAgainstOrphans(pulseDaemon_);
-    if (pulseServer_.empty()) soundUnavailable_ = "the private sound server did not start";
-}
-
-std::map<std::string, std::string> Desktop::Environment() const {
-    std::map<std::string, std::string> env{{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}};
+Environment Desktop::Environment() const {
+    test::Environment env{{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}};
     if (!pulseServer_.empty()) env["PULSE_SERVER"] = pulseServer_;
     return env;
 }
@@ -293,9 +179,10 @@ bool Desktop::SavePng(const Rect& area, const std::string& path) const {
 Desktop::Recording::Recording(const Desktop& desktop, const std::string& file) : file_(file) {
     if (!desktop.SoundUnavailable().empty()) return;
     recorder_ = std::make_unique<Process>(
-        std::vector<std::string>{"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
-                                 "--latency-msec=10", "--device=@DEFAULT_MONITOR@", file},
-        desktop.Environment());
+        Command{{"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "--latency-msec=10",
+                 "--device=@DEFAULT_MONITOR@", file},
+                desktop.Environment()},
+        std::chrono::seconds(600));
     // The null sink's monitor gives silence while nothing plays, so the
     // first bytes tell that recording has begun.
     const auto end = std::chrono::steady_clock::now() + 30s;

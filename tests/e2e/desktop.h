@@ -1,11 +1,8 @@
 // A desktop of the test program's own for driving the real executable as a
-// user does: a private X server (so that no other test's windows cover ours
-// or take our clicks; the one in DISPLAY only when Xvfb is missing) and a
-// private sound server whose default sink is a 16 kHz mono null sink (so
-// that no other test's sound mixes with ours), each started once per test
-// program and ended with it, however it ends; real input
-// events through xdotool; window places, drop-down lists and screenshots
-// read through Xlib; the sink's sound recorded with parec. Test thread only.
+// user does, on the X and sound servers of tests/support/harness/servers.h:
+// real input events through xdotool; window places, drop-down lists and
+// screenshots read through Xlib; the null sink's sound recorded with parec.
+// Test thread only.
 #pragma once
 
 #include <chrono>
@@ -17,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "processes.h"
+#include "folders.h"
+#include "subprocess.h"
 
 namespace vw::test {
 
@@ -41,7 +39,7 @@ public:
     const std::string& SoundUnavailable() const { return soundUnavailable_; }
 
     // What a program started on this desktop needs in its environment.
-    std::map<std::string, std::string> Environment() const;
+    test::Environment Environment() const;
 
     Rect Screen() const;
     std::optional<Rect> Place(WindowId window) const;  // in screen coordinates
@@ -78,19 +76,13 @@ public:
 
 private:
     Desktop();
-    void StartX();
-    void StartSound();
     std::string Run(const std::vector<std::string>& argv) const;
 
     std::string unavailable_;
     std::string soundUnavailable_;
     std::string display_;
-    int xServer_ = -1;
     void* connection_ = nullptr;  // Display*
-    std::string pulseFolder_;
     std::string pulseServer_;
-    int pulseDaemon_ = -1;
-    int pulseGuard_ = -1;
 };
 
 }  // namespace vw::test

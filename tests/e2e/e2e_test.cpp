@@ -33,6 +33,8 @@ constexpr int kHeight = 446;
 // Generous, as the sanitizer build starts and synthesises several times
 // slower; every wait ends as soon as what it waits for is there.
 constexpr std::chrono::seconds kLimit{120};
+// A program run makes several such waits.
+constexpr std::chrono::seconds kProgramLimit{600};
 
 std::string Session(std::string_view engine, std::string_view voice, std::string_view format) {
     return "ssm=1,ent=" + std::string(engine) + ",vcn=" + std::string(voice) +
@@ -161,7 +163,7 @@ enum class Library { StandIn, Recording, None };
 // and started on the test's desktop.
 class ProgramRun {
 public:
-    ProgramRun(Desktop& desktop, Library library, std::map<std::string, std::string> env = {})
+    ProgramRun(Desktop& desktop, Library library, Environment env = {})
         : desktop_(desktop) {
         const std::string bin = BuildBin();
         executable_ = folder_.CopyIn(bin + "/voice-workshop");
@@ -172,10 +174,10 @@ public:
             fs::copy_file(bin + "/libmsc.so", Folder() + "/real/libmsc.so");
         }
         for (const auto& [key, value] : desktop.Environment()) env.emplace(key, value);
-        process_ = std::make_unique<Process>(std::vector<std::string>{executable_}, env);
+        process_ = std::make_unique<Process>(Command{{executable_}, env}, kProgramLimit);
     }
 
-    const std::string& Folder() const { return folder_.path(); }
+    std::string Folder() const { return folder_.path.string(); }
     Process& Program() { return *process_; }
 
     // Waits for the main window; false when it does not come.
@@ -279,7 +281,7 @@ private:
     }
 
     Desktop& desktop_;
-    TemporaryFolder folder_;
+    TempFolder folder_;
     std::string executable_;
     std::unique_ptr<Process> process_;
     WindowId window_ = 0;
@@ -356,8 +358,8 @@ TEST_F(UserDesktop, PlaysExactlyTheSoundItSaves) {
     desktop->Type("Hello 123");
     run.ClickOn("选择框1");
 
-    TemporaryFolder captureFolder;
-    Desktop::Recording recording(*desktop, captureFolder.path() + "/sink.raw");
+    TempFolder captureFolder;
+    Desktop::Recording recording(*desktop, captureFolder.path.string() + "/sink.raw");
     ASSERT_TRUE(recording.Started()) << "parec did not start recording the null sink";
     run.ClickOn("按钮_开始合成");
     const auto saved = run.SavedSound();

@@ -20,7 +20,8 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_program.h"
 #include "platform/qt/skin_widgets.h"
-#include "processes.h"
+#include "folders.h"
+#include "subprocess.h"
 
 namespace vw::test {
 namespace {
@@ -54,8 +55,8 @@ protected:
         withLibrary.CopyIn(BuildBin() + "/libmsc.so");
     }
 
-    TemporaryFolder withLibrary;
-    TemporaryFolder withoutLibrary;
+    TempFolder withLibrary;
+    TempFolder withoutLibrary;
 };
 
 TEST_F(Program, EveryWayOfClosingEndsWithExitCodeZero) {
@@ -76,7 +77,7 @@ TEST_F(Program, EveryWayOfClosingEndsWithExitCodeZero) {
         {"system close", [](QtPlatform& p) { p.MainWindow()->windowHandle()->close(); }},
     };
     for (const auto& c : cases) {
-        const std::string folder = withLibrary.path();
+        const std::string folder = withLibrary.path.string();
         const auto outcome = RunInChild([&] {
             const int result = RunProgram(folder, [&](QtPlatform& p) {
                 Report("status " + StatusText(p));
@@ -94,7 +95,7 @@ TEST_F(Program, EveryWayOfClosingEndsWithExitCodeZero) {
 }
 
 TEST_F(Program, MissingLibraryShowsTheErrorBoxAndEndsWith255) {
-    const std::string folder = withoutLibrary.path();
+    const std::string folder = withoutLibrary.path.string();
     const auto outcome = RunInChild([&] {
         QtPlatform* shown = nullptr;
         SetErrorBoxAnswer([&](const QString& title, const QString& text) {
@@ -128,10 +129,10 @@ TEST_F(Program, MissingLibraryShowsTheErrorBoxAndEndsWith255) {
 }
 
 TEST_F(Program, WithoutAScreenTheWindowCannotBeLoaded) {
-    TemporaryFolder config;
-    const std::string file = config.path() + "/screens.json";
+    TempFolder config;
+    const std::string file = config.path.string() + "/screens.json";
     std::ofstream(file) << R"({"screens": []})";
-    const std::string folder = withLibrary.path();
+    const std::string folder = withLibrary.path.string();
     const auto outcome = RunInChild([&] {
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).c_str(), 1);
         SetErrorBoxAnswer([](const QString&, const QString& text) {
@@ -152,12 +153,12 @@ TEST_F(Program, WindowIsCentredOnScreensOfEitherSize) {
         int width, height;
     } cases[] = {{1366, 768}, {1920, 1200}, {640, 480}};
     for (const auto& c : cases) {
-        TemporaryFolder config;
-        const std::string file = config.path() + "/screens.json";
+        TempFolder config;
+        const std::string file = config.path.string() + "/screens.json";
         std::ofstream(file) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" << c.width
                             << R"(, "height": )" << c.height
                             << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        const std::string folder = withLibrary.path();
+        const std::string folder = withLibrary.path.string();
         const auto outcome = RunInChild([&] {
             setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).c_str(), 1);
             return RunProgram(folder, [](QtPlatform& p) {
@@ -178,7 +179,7 @@ TEST_F(Program, WindowIsCentredOnScreensOfEitherSize) {
 }
 
 TEST_F(Program, QtOptionsOnTheCommandLineAreIgnored) {
-    const std::string folder = withLibrary.path();
+    const std::string folder = withLibrary.path.string();
     const auto outcome = RunInChild([&] {
         static char name[] = "voice-workshop", reverse[] = "-reverse";
         static char* argv[] = {name, reverse, nullptr};
@@ -197,7 +198,7 @@ TEST_F(Program, QtOptionsOnTheCommandLineAreIgnored) {
 }
 
 TEST_F(Program, CloseDuringACollectionEndsTheProgramNormally) {
-    const std::string folder = withLibrary.path();
+    const std::string folder = withLibrary.path.string();
     const auto outcome = RunInChild([&] {
         const int result = RunProgram(folder, [](QtPlatform& p) {
             auto* edit = qobject_cast<QPlainTextEdit*>(p.Control(编辑框1));

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "processes.h"
+#include "folders.h"
+#include "servers.h"
+#include "subprocess.h"
 
 namespace vw::test {
 namespace {
@@ -20,14 +22,15 @@ using namespace std::chrono_literals;
 class RealExecutable : public ::testing::Test {
 public:
     void SetUp() override {
-        display = XDisplay();
-        if (display.empty()) GTEST_SKIP() << "no X server (install xvfb or set DISPLAY)";
+        const Server& x = OwnXServer();
+        if (x.address.empty()) GTEST_SKIP() << x.unavailable;
+        display = x.address;
         if (Capture({"sh", "-c", "command -v xdotool"}, {}).empty()) GTEST_SKIP() << "no xdotool";
         ASSERT_FALSE(BuildBin().empty()) << "VW_BUILD_BIN is not set";
         executable = folder.CopyIn(BuildBin() + "/voice-workshop");
     }
 
-    std::map<std::string, std::string> Env() const {
+    Environment Env() const {
         return {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}};
     }
 
@@ -49,7 +52,7 @@ public:
     }
 
     std::string display;
-    TemporaryFolder folder;
+    TempFolder folder;
     std::string executable;
 };
 
@@ -67,7 +70,7 @@ TEST_F(RealExecutable, CopiedWithItsLibraryRunsAndClosesWithZero) {
          }},
     };
     for (const auto& c : cases) {
-        Process program({executable}, Env());
+        Process program({{executable}, Env()});
         const std::string window = FindWindow(program, "\\[青砚工具箱\\]声线工坊V1.1");
         ASSERT_FALSE(window.empty()) << c.name << ": no main window";
         c.close(*this, window);
@@ -76,7 +79,7 @@ TEST_F(RealExecutable, CopiedWithItsLibraryRunsAndClosesWithZero) {
 }
 
 TEST_F(RealExecutable, WithoutALibraryTheErrorBoxEndsItWith255) {
-    Process program({executable}, Env());
+    Process program({{executable}, Env()});
     const std::string box = FindWindow(program, "错误");
     ASSERT_FALSE(box.empty()) << "no error box";
     EXPECT_TRUE(program.Running()) << "the box waits for the user";

@@ -9,11 +9,6 @@
 
 namespace vw::test {
 
-std::string BuildBin() {
-    const char* bin = std::getenv("VW_BUILD_BIN");
-    return bin ? bin : "";
-}
-
 LibraryFaultPlatform::LibraryFaultPlatform(std::string libraryFolder)
     : real_(std::move(libraryFolder), [this](const std::string& message) { RunTimeError(0, message); }) {}
 

@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "folders.h"  // BuildBin(), which holds the stand-in
 #include "platform/speech_library.h"
 
 namespace vw::test {
-
-// The build's bin folder (VW_BUILD_BIN, set by ctest), holding the stand-in.
-std::string BuildBin();
 
 enum class LibraryFault {
     None,

@@ -9,6 +9,7 @@
 #include "app/controls.h"
 #include "app/main_window_description.h"
 #include "fake_platform.h"
+#include "synthesis_fixture.h"
 
 namespace vw {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace control;
 using test::FakePlatform;
 using test::FakeRunTimeExit;
+using test::Started;
 using Items = std::vector<std::string>;
 
 std::string ToGbk(const std::string& utf8) {
@@ -38,16 +40,6 @@ const Items kPersonalVoices = {
 const Items kEngines = {"中文合成引擎", "英文合成引擎", "个性化语音引擎"};
 const Items kElevenNumbers = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 const Items kCodecs = {"raw", "amr", "amr-fx", "amr-wb", "amr-wb-fx", "speex", "speex-wb"};
-
-// A started program: the window loaded and its created event handled.
-struct Started {
-    FakePlatform platform;
-    App app{platform};
-    Started() {
-        platform.LoadMainWindow(MainWindowDescription(),
-                                [this](Routine r) { Dispatch(app, r); });
-    }
-};
 
 TEST(RefillVoiceList, EachEngineGivesItsVoicesAndDefault) {
     struct Case {

@@ -1,15 +1,11 @@
-// The player against a real sound server: scripts/test starts one and sets
-// PULSE_SERVER. Each test loads a 16 kHz mono null sink of its own (so tests
+// The player against a real sound server, the test program's own
+// (tests/support/harness/servers.h). Each test loads a 16 kHz mono null sink of its own (so tests
 // may run side by side), makes it the player's device through PULSE_SINK,
 // records the sink's monitor with parec and counts the streams playing into
 // it with pactl; tests wait on what they can see there, never a fixed time.
 #include "platform/sound_player.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +22,8 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "servers.h"
+#include "subprocess.h"
 
 namespace vw {
 namespace {
@@ -54,36 +51,24 @@ Bytes WaveBytes(const std::vector<std::int16_t>& samples, std::uint16_t formatTa
     return out;
 }
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status != nullptr) *status = rc;
-    return out;
+// pactl's output, its errors left out.
+std::string Pactl(const std::vector<std::string>& args) {
+    test::Command pactl{{"pactl"}, {}, "", true};
+    pactl.argv.insert(pactl.argv.end(), args.begin(), args.end());
+    return test::Run(pactl).output;
 }
 
 // parec on a sink's monitor, collecting samples on a thread of its own.
 class MonitorCapture {
 public:
     explicit MonitorCapture(const std::string& sink) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::string device = "--device=" + sink + ".monitor";
-        const char* argv[] = {"parec", device.c_str(), "--raw", "--format=s16le", "--rate=16000",
-                              "--channels=1", "--latency-msec=10", nullptr};
-        if (posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        reader_ = std::thread([this, fd = fds[0]] {
+        const test::Command parec{{"parec", "--device=" + sink + ".monitor", "--raw", "--format=s16le",
+                                   "--rate=16000", "--channels=1", "--latency-msec=10"},
+                                  {},
+                                  "",
+                                  true};
+        parec_ = std::make_unique<test::Process>(parec, std::chrono::seconds(300), test::Process::Output::Piped);
+        reader_ = std::thread([this, fd = parec_->TakeOutput()] {
             Bytes pending;
             char buffer[4096];
             for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
@@ -98,10 +83,7 @@ public:
         });
     }
     ~MonitorCapture() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        parec_.reset();  // ends the reader: the pipe closes
         reader_.join();
     }
     std::vector<std::int16_t> Samples() {
@@ -117,7 +99,7 @@ public:
     }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<test::Process> parec_;
     std::thread reader_;
     std::mutex mutex_;
     std::vector<std::int16_t> samples_;
@@ -155,17 +137,16 @@ std::string Field(const std::string& line, int n) {
 class SoundPlayerOnServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* server = std::getenv("PULSE_SERVER");
-        int status = -1;
-        if (server == nullptr || *server == '\0') GTEST_SKIP() << "PULSE_SERVER is not set (scripts/test sets it)";
-        Shell("pactl info", &status);
-        if (status != 0) GTEST_SKIP() << "no sound server answers at PULSE_SERVER=" << server;
+        const test::Server& server = test::OwnSoundServer();
+        if (server.address.empty()) GTEST_SKIP() << server.unavailable;
+        // For the player, pactl and parec alike.
+        setenv("PULSE_SERVER", server.address.c_str(), 1);
         sink_ = "vw_test_" + std::to_string(getpid());
-        module_ = Shell("pactl load-module module-null-sink sink_name=" + sink_ +
-                      " rate=16000 channels=1 format=s16le norewinds=1");
+        module_ = Pactl({"load-module", "module-null-sink", "sink_name=" + sink_, "rate=16000", "channels=1",
+                         "format=s16le", "norewinds=1"});
         module_.erase(module_.find_last_not_of("\n ") + 1);
         ASSERT_FALSE(module_.empty()) << "the server refused a null sink";
-        for (const std::string& line : Lines(Shell("pactl list short sinks"))) {
+        for (const std::string& line : Lines(Pactl({"list", "short", "sinks"}))) {
             if (Field(line, 1) == sink_) sinkIndex_ = Field(line, 0);
         }
         ASSERT_FALSE(sinkIndex_.empty()) << sink_ << " is not among the sinks";
@@ -178,12 +159,12 @@ protected:
     void TearDown() override {
         capture_.reset();
         unsetenv("PULSE_SINK");
-        if (!module_.empty()) Shell("pactl unload-module " + module_);
+        if (!module_.empty()) Pactl({"unload-module", module_});
     }
 
     // Streams playing into our sink now, as the server sees them.
     std::size_t LiveStreams() {
-        const auto lines = Lines(Shell("pactl list short sink-inputs"));
+        const auto lines = Lines(Pactl({"list", "short", "sink-inputs"}));
         return static_cast<std::size_t>(
             std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return Field(l, 1) == sinkIndex_; }));
     }

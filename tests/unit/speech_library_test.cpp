@@ -1,64 +1,27 @@
 // SpeechLibrary is driven in a child process (tests/fixtures/speech_library_probe)
 // so that each case has its own search path, current directory and fatal end.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "subprocess.h"
 
 namespace vw {
 namespace {
 
 const std::string kFixtures = VW_FIXTURES_DIR;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Runs the probe with LD_LIBRARY_PATH set to `searchPath` (unset when empty)
 // and `rootStandIn`, when given, answering for the root folder.
-Outcome RunProbe(const std::string& programFolder, const std::string& searchPath,
-                 const std::string& workingFolder, const std::vector<std::string>& calls,
-                 const std::string& rootStandIn = "") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
-    if (!searchPath.empty()) env.push_back("LD_LIBRARY_PATH=" + searchPath);
-    if (!rootStandIn.empty()) env.push_back("VW_PROBE_ROOT=" + rootStandIn);
-    std::vector<std::string> args = {kFixtures + "/speech_library_probe", programFolder};
-    args.insert(args.end(), calls.begin(), calls.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        if (chdir(workingFolder.c_str()) != 0) _exit(127);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    Outcome outcome;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+test::Finished RunProbe(const std::string& programFolder, const std::string& searchPath,
+                        const std::string& workingFolder, const std::vector<std::string>& calls,
+                        const std::string& rootStandIn = "") {
+    test::Command probe{{kFixtures + "/speech_library_probe", programFolder}, {}, workingFolder};
+    probe.argv.insert(probe.argv.end(), calls.begin(), calls.end());
+    probe.env["LD_LIBRARY_PATH"] = searchPath.empty() ? std::nullopt : std::optional(searchPath);
+    if (!rootStandIn.empty()) probe.env["VW_PROBE_ROOT"] = rootStandIn;
+    return test::Run(probe);
 }
 
 std::string Missing(const char* function) {
@@ -101,7 +64,7 @@ TEST(SpeechLibrary, LoadsFromTheProgramFolderThenTheSearchPath) {
              Missing("QTTSSessionEnd") + "opens 1 lookups 5 closes 1\n"},
     };
     for (const Case& c : cases) {
-        const Outcome outcome =
+        const test::Finished outcome =
             RunProbe(kFixtures + "/" + c.programFolder, c.searchPath.empty() ? "" : kFixtures + "/" + c.searchPath,
                      kFixtures + "/" + c.workingFolder, c.calls);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
@@ -111,7 +74,7 @@ TEST(SpeechLibrary, LoadsFromTheProgramFolderThenTheSearchPath) {
 
 // A program at the root has "" as its folder, and "/libmsc.so" is tried first.
 TEST(SpeechLibrary, TheRootIsTheProgramFolderToo) {
-    Outcome outcome = RunProbe("", kFixtures + "/path", kFixtures + "/empty", {"MSPLogin"}, kFixtures + "/folder");
+    test::Finished outcome = RunProbe("", kFixtures + "/path", kFixtures + "/empty", {"MSPLogin"}, kFixtures + "/folder");
     EXPECT_EQ(outcome.output, "MSPLogin 101\nopens 1 lookups 1 closes 1\n") << "library at the root";
     outcome = RunProbe("", kFixtures + "/path", kFixtures + "/empty", {"MSPLogin"}, kFixtures + "/empty");
     EXPECT_EQ(outcome.output, "MSPLogin 201\nopens 1 lookups 1 closes 1\n") << "none at the root";

@@ -1,15 +1,10 @@
-// A started program on the fake platform, for the tests of the synthesis
-// request, the collection and the WAVE image: the window is loaded, the lists
-// hold their defaults, and the login's traces are cleared.
+// A started program on the fake platform, for the tests of the settings
+// lists, the synthesis request, the collection and the WAVE image: the window
+// is loaded, the lists hold their defaults, and the login's traces are
+// cleared. With it, the temporary folder of tests/support/harness.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +12,7 @@
 #include "app/controls.h"
 #include "app/main_window_description.h"
 #include "fake_platform.h"
+#include "folders.h"
 
 namespace vw::test {
 
@@ -51,33 +47,5 @@ inline std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
 }
 
 inline std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-// A fresh folder under the system's temporary folder, removed with its files.
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string name = (std::filesystem::temp_directory_path() / "vw-test.XXXXXX").string();
-        if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-        path = name;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The names of the entries in the folder, sorted.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::vector<std::uint8_t> Read(const std::string& name) const {
-        std::ifstream in(path / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-};
 
 }  // namespace vw::test
