@@ -69,67 +69,73 @@ public:
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
 
-    // Replaces out with the output for these samples, or with the delayed
-    // tail when samples is null.
-    void Process(const int16_t* samples, std::size_t count, std::vector<int16_t>& out) {
-        out.resize(static_cast<std::size_t>(static_cast<double>(count) * ratio_) + 64);
-        std::size_t produced = 0;
-        for (;;) {
+    // Resamples these samples onto the output.
+    void Process(const int16_t* samples, std::size_t count) {
+        // Slices about the size of an engine buffer keep the library's work
+        // in the cache however much the caller lets pile up.
+        constexpr std::size_t kSlice = 2048;
+        for (std::size_t at = 0; at < count; at += kSlice) Run(samples + at, std::min(kSlice, count - at));
+    }
+
+    // Pushes the delayed tail onto the output; no samples may follow.
+    void Flush() { Run(nullptr, 0); }
+
+    // The output so far; Clear starts it anew, keeping its memory.
+    int16_t* Output() { return out_.data(); }
+    std::size_t OutputSize() const { return produced_; }
+    void Clear() { produced_ = 0; }
+
+private:
+    void Run(const int16_t* samples, std::size_t count) {
+        std::size_t room = 0;
+        std::size_t made = 0;
+        do {
+            const std::size_t wanted = produced_ + static_cast<std::size_t>(static_cast<double>(count) * ratio_) + 64;
+            if (out_.size() < wanted) out_.resize(std::max(wanted, 2 * out_.size()));
+            room = out_.size() - produced_;
             std::size_t used = 0;
-            std::size_t made = 0;
-            const soxr_error_t error = soxr_process(soxr_, samples, count, samples ? &used : nullptr,
-                                                    out.data() + produced, out.size() - produced, &made);
-            if (error) throw std::bad_alloc();
-            produced += made;
+            if (soxr_process(soxr_, samples, count, samples ? &used : nullptr, out_.data() + produced_, room, &made))
+                throw std::bad_alloc();
+            produced_ += made;
             if (samples) {
                 samples += used;
                 count -= used;
-                if (count == 0) break;
             } else if (made == 0) {
                 break;
             }
-            if (produced == out.size()) out.resize(out.size() * 2);
-        }
-        out.resize(produced);
+        } while (count > 0 || made == room);
     }
 
-private:
     soxr_t soxr_ = nullptr;
     double ratio_ = 1;
+    std::vector<int16_t> out_;  // its size is only its capacity
+    std::size_t produced_ = 0;
 };
 
 AudioStream::AudioStream(int engineRate, int outputRate, bool background)
     : outputRate_(outputRate),
       background_(background),
+      wakeSamples_(static_cast<std::size_t>(engineRate)),
       resampler_(std::make_unique<Resampler>(engineRate, outputRate)) {}
 
 AudioStream::~AudioStream() = default;
 
 void AudioStream::Append(const int16_t* samples, std::size_t count) {
-    if (count == 0) return;
-    resampler_->Process(samples, count, converted_);
-    Deliver(false, MSC_SUCCESS);
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        raw_.insert(raw_.end(), samples, samples + count);
+        wake = !woken_ || raw_.size() >= wakeSamples_;
+        woken_ = true;
+    }
+    if (wake) ready_.notify_all();
 }
 
 void AudioStream::Finish(int32_t error) {
-    converted_.clear();
-    if (!Cancelled()) resampler_->Process(nullptr, 0, converted_);
-    Deliver(true, error);
-}
-
-void AudioStream::Deliver(bool last, int32_t error) {
-    if (background_) MixBackground(converted_.data(), converted_.size(), delivered_, outputRate_);
-    delivered_ += converted_.size();
-    const std::size_t bytes = converted_.size() * sizeof(int16_t);
     {
         std::lock_guard lock(mutex_);
-        const std::size_t at = pending_.size();
-        pending_.resize(at + bytes);
-        if (bytes > 0) std::memcpy(pending_.data() + at, converted_.data(), bytes);
-        if (last) {
-            finished_ = true;
-            error_ = error;
-        }
+        finished_ = true;
+        error_ = error;
     }
     ready_.notify_all();
 }
@@ -139,15 +145,46 @@ void AudioStream::Cancel() {
     ready_.notify_all();
 }
 
+void AudioStream::Convert(bool last, std::vector<char>& piece) {
+    resampler_->Clear();
+    resampler_->Process(taken_.data(), taken_.size());
+    taken_.clear();
+    if (last && !Cancelled()) resampler_->Flush();
+    const std::size_t count = resampler_->OutputSize();
+    if (background_) MixBackground(resampler_->Output(), count, delivered_, outputRate_);
+    delivered_ += count;
+    piece.resize(count * sizeof(int16_t));
+    if (count > 0) std::memcpy(piece.data(), resampler_->Output(), piece.size());
+}
+
 AudioStream::Fetched AudioStream::Fetch(std::vector<char>& piece, std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex_);
-    auto deliverable = [this] { return !pending_.empty() || finished_; };
-    if (!deliverable()) ready_.wait_for(lock, wait, deliverable);
-    // The previous piece's memory takes the next audio.
-    piece.swap(pending_);
-    pending_.clear();
-    if (!finished_) return {MSC_TTS_STATUS_CONTINUE, MSC_SUCCESS};
-    return {MSC_TTS_STATUS_COMPLETE, error_};
+    if (drained_) {
+        piece.clear();
+        return {MSC_TTS_STATUS_COMPLETE, outcome_};
+    }
+    bool last = false;
+    {
+        std::unique_lock lock(mutex_);
+        auto ready = [this] { return !raw_.empty() || finished_; };
+        if (!ready()) ready_.wait_for(lock, wait, ready);
+        // The samples taken last time leave their memory for the next ones.
+        taken_.swap(raw_);
+        last = finished_;
+        outcome_ = error_;
+    }
+    try {
+        Convert(last, piece);
+    } catch (...) {
+        // Nothing more can be made of this text: stop it and say why.
+        cancelled_.store(true, std::memory_order_relaxed);
+        piece.clear();
+        drained_ = true;
+        outcome_ = MSC_ERROR_RESOURCES;
+        return {MSC_TTS_STATUS_COMPLETE, outcome_};
+    }
+    if (!last) return {MSC_TTS_STATUS_CONTINUE, MSC_SUCCESS};
+    drained_ = true;
+    return {MSC_TTS_STATUS_COMPLETE, outcome_};
 }
 
 }  // namespace msc

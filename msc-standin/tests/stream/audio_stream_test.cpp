@@ -43,6 +43,7 @@ Output Stream(const std::vector<int16_t>& input, int rate, bool background = fal
         out.samples.resize(at + piece.size() / 2);
         std::memcpy(out.samples.data() + at, piece.data(), piece.size());
     };
+    fetch();  // as a caller polling before the engine's first buffer does
     for (std::size_t at = 0, i = 0; at < input.size(); ++i) {
         const std::size_t count = std::min(kPieceSizes[i % std::size(kPieceSizes)], input.size() - at);
         stream.Append(input.data() + at, count);
