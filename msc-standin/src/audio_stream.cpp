@@ -50,8 +50,8 @@ void MixBackground(int16_t* out, std::size_t count, uint64_t first, int rate) {
 
 }  // namespace
 
-// One continuous stream from the engine's rate to the session's, fed as the
-// engine delivers. 16-bit in and out lets the library convert to and from its
+// One continuous stream from the engine's rate to the session's, fed what
+// each fetch takes. 16-bit in and out lets the library convert to and from its
 // 32-bit float arithmetic itself, which is cheaper than doing it here; no
 // dither, so silence stays silent and the output depends on the input alone.
 class AudioStream::Resampler {
