@@ -1,15 +1,14 @@
 #include "audio_stream.h"
 
-#include <speex/speex_resampler.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <numeric>
+#include <new>
 
-#include "converter_pool.h"
 #include "msc/msc.h"
 #include "msc_codes.h"
 
@@ -18,16 +17,6 @@ namespace msc {
 static_assert(std::endian::native == std::endian::little, "pieces are handed out as stored");
 
 namespace {
-
-// Flat within 0.05 dB up to 85% of the output's Nyquist frequency, and a
-// quarter cheaper than the next quality up, which is no flatter there.
-constexpr int kResamplerQuality = 4;
-
-SpeexResamplerState* NewResampler(int from, int to) {
-    int err = 0;
-    return speex_resampler_init(1, static_cast<spx_uint32_t>(from), static_cast<spx_uint32_t>(to),
-                                kResamplerQuality, &err);
-}
 
 // A soft, slowly swelling chord well below the voice.
 void MixBackground(int16_t* out, std::size_t count, uint64_t first, int rate) {
@@ -61,56 +50,88 @@ void MixBackground(int16_t* out, std::size_t count, uint64_t first, int rate) {
 
 }  // namespace
 
-struct AudioStream::Block {
-    std::vector<int16_t> input;  // prime frames, then the block's own samples
-    std::size_t skip = 0;        // output samples that belong to the prime
-    std::size_t keep = 0;        // output samples that belong to the block
-    uint64_t firstOutput = 0;    // stream position of the first kept sample
-    std::vector<int16_t> output;
-    bool ready = false;
+// One continuous stream from the engine's rate to the session's, fed what
+// each fetch takes. 16-bit in and out lets the library convert to and from its
+// 32-bit float arithmetic itself, which is cheaper than doing it here; no
+// dither, so silence stays silent and the output depends on the input alone.
+class AudioStream::Resampler {
+public:
+    Resampler(int from, int to) {
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        io.flags |= SOXR_NO_DITHER;
+        soxr_error_t error = nullptr;
+        soxr_ = soxr_create(from, to, 1, &error, &io, &quality, nullptr);
+        if (error || !soxr_) throw std::bad_alloc();
+        ratio_ = static_cast<double>(to) / from;
+    }
+    ~Resampler() { soxr_delete(soxr_); }
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    // Resamples these samples onto the output.
+    void Process(const int16_t* samples, std::size_t count) {
+        // Slices about the size of an engine buffer keep the library's work
+        // in the cache however much the caller lets pile up.
+        constexpr std::size_t kSlice = 2048;
+        for (std::size_t at = 0; at < count; at += kSlice) Run(samples + at, std::min(kSlice, count - at));
+    }
+
+    // Pushes the delayed tail onto the output; no samples may follow.
+    void Flush() { Run(nullptr, 0); }
+
+    // The output so far; Clear starts it anew, keeping its memory.
+    int16_t* Output() { return out_.data(); }
+    std::size_t OutputSize() const { return produced_; }
+    void Clear() { produced_ = 0; }
+
+private:
+    void Run(const int16_t* samples, std::size_t count) {
+        std::size_t room = 0;
+        std::size_t made = 0;
+        do {
+            const std::size_t wanted = produced_ + static_cast<std::size_t>(static_cast<double>(count) * ratio_) + 64;
+            if (out_.size() < wanted) out_.resize(std::max(wanted, 2 * out_.size()));
+            room = out_.size() - produced_;
+            std::size_t used = 0;
+            if (soxr_process(soxr_, samples, count, samples ? &used : nullptr, out_.data() + produced_, room, &made))
+                throw std::bad_alloc();
+            produced_ += made;
+            if (samples) {
+                samples += used;
+                count -= used;
+            } else if (made == 0) {
+                break;
+            }
+        } while (count > 0 || made == room);
+    }
+
+    soxr_t soxr_ = nullptr;
+    double ratio_ = 1;
+    std::vector<int16_t> out_;  // its size is only its capacity
+    std::size_t produced_ = 0;
 };
 
 AudioStream::AudioStream(int engineRate, int outputRate, bool background)
-    : engineRate_(engineRate), outputRate_(outputRate), background_(background) {
-    const int g = std::gcd(engineRate, outputRate);
-    inFrame_ = static_cast<std::size_t>(engineRate / g);
-    outFrame_ = static_cast<std::size_t>(outputRate / g);
-    if (SpeexResamplerState* r = NewResampler(engineRate, outputRate)) {
-        latency_ = static_cast<std::size_t>(speex_resampler_get_input_latency(r));
-        speex_resampler_destroy(r);
-    }
-    // The filter spans about twice the latency; the prime must cover it.
-    primeFrames_ = (2 * latency_ + 2) / inFrame_ + 1;
-    // About a second of engine audio per block.
-    blockFrames_ = std::max<std::size_t>(1, static_cast<std::size_t>(engineRate) / inFrame_);
-}
+    : outputRate_(outputRate),
+      background_(background),
+      wakeSamples_(static_cast<std::size_t>(engineRate)),
+      resampler_(std::make_unique<Resampler>(engineRate, outputRate)) {}
+
+AudioStream::~AudioStream() = default;
 
 void AudioStream::Append(const int16_t* samples, std::size_t count) {
-    anyInput_ = true;
-    pending_.insert(pending_.end(), samples, samples + count);
-    const std::size_t blockSamples = blockFrames_ * inFrame_;
-    std::size_t used = 0;
-    while (pending_.size() - used >= blockSamples) {
-        std::vector<int16_t> input(prime_);
-        input.insert(input.end(), pending_.begin() + static_cast<std::ptrdiff_t>(used),
-                     pending_.begin() + static_cast<std::ptrdiff_t>(used + blockSamples));
-        used += blockSamples;
-        Submit(std::move(input), blockSamples);
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        raw_.insert(raw_.end(), samples, samples + count);
+        wake = !woken_ || raw_.size() >= wakeSamples_;
+        woken_ = true;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    if (wake) ready_.notify_all();
 }
 
 void AudioStream::Finish(int32_t error) {
-    if (anyInput_ && !Cancelled()) {
-        // Trailing zeros push the resampler's delayed tail out.
-        const std::size_t own = pending_.size() + latency_;
-        const std::size_t padded = (own + inFrame_ - 1) / inFrame_ * inFrame_;
-        std::vector<int16_t> input(prime_);
-        input.insert(input.end(), pending_.begin(), pending_.end());
-        input.resize(prime_.size() + padded, 0);
-        pending_.clear();
-        Submit(std::move(input), padded);
-    }
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
@@ -119,84 +140,51 @@ void AudioStream::Finish(int32_t error) {
     ready_.notify_all();
 }
 
-void AudioStream::Submit(std::vector<int16_t> input, std::size_t ownSamples) {
-    auto block = std::make_shared<Block>();
-    block->skip = prime_.size() / inFrame_ * outFrame_;
-    block->keep = ownSamples / inFrame_ * outFrame_;
-    block->firstOutput = nextOutput_;
-    nextOutput_ += block->keep;
-    const std::size_t primeSamples = primeFrames_ * inFrame_;
-    if (input.size() >= primeSamples)
-        prime_.assign(input.end() - static_cast<std::ptrdiff_t>(primeSamples), input.end());
-    block->input = std::move(input);
-    {
-        std::lock_guard lock(mutex_);
-        blocks_.push_back(block);
-    }
-    PostConversion([self = shared_from_this(), block] {
-        if (!self->Cancelled()) self->Convert(*block);
-        block->input = {};
-        {
-            std::lock_guard lock(self->mutex_);
-            block->ready = true;
-        }
-        self->ready_.notify_all();
-    });
-}
-
-void AudioStream::Convert(Block& block) const {
-    std::vector<int16_t> out(block.skip + block.keep + outFrame_);
-    std::size_t produced = 0;
-    if (SpeexResamplerState* r = NewResampler(engineRate_, outputRate_)) {
-        std::size_t consumed = 0;
-        while (consumed < block.input.size() && produced < out.size()) {
-            spx_uint32_t inLen = static_cast<spx_uint32_t>(block.input.size() - consumed);
-            spx_uint32_t outLen = static_cast<spx_uint32_t>(out.size() - produced);
-            speex_resampler_process_int(r, 0, block.input.data() + consumed, &inLen,
-                                        out.data() + produced, &outLen);
-            if (inLen == 0 && outLen == 0) break;
-            consumed += inLen;
-            produced += outLen;
-        }
-        speex_resampler_destroy(r);
-    }
-    out.resize(std::max(produced, block.skip + block.keep), 0);
-    block.output.assign(out.begin() + static_cast<std::ptrdiff_t>(block.skip),
-                        out.begin() + static_cast<std::ptrdiff_t>(block.skip + block.keep));
-    if (background_) MixBackground(block.output.data(), block.output.size(), block.firstOutput, outputRate_);
-}
-
 void AudioStream::Cancel() {
     cancelled_.store(true, std::memory_order_relaxed);
     ready_.notify_all();
 }
 
+void AudioStream::Convert(bool last, std::vector<char>& piece) {
+    resampler_->Clear();
+    resampler_->Process(taken_.data(), taken_.size());
+    taken_.clear();
+    if (last && !Cancelled()) resampler_->Flush();
+    const std::size_t count = resampler_->OutputSize();
+    if (background_) MixBackground(resampler_->Output(), count, delivered_, outputRate_);
+    delivered_ += count;
+    piece.resize(count * sizeof(int16_t));
+    if (count > 0) std::memcpy(piece.data(), resampler_->Output(), piece.size());
+}
+
 AudioStream::Fetched AudioStream::Fetch(std::vector<char>& piece, std::chrono::milliseconds wait) {
-    std::vector<std::shared_ptr<Block>> taken;
-    bool complete = false;
-    int32_t error = MSC_SUCCESS;
+    if (drained_) {
+        piece.clear();
+        return {MSC_TTS_STATUS_COMPLETE, outcome_};
+    }
+    bool last = false;
     {
         std::unique_lock lock(mutex_);
-        auto deliverable = [this] {
-            return (!blocks_.empty() && blocks_.front()->ready) || (finished_ && blocks_.empty());
-        };
-        if (!deliverable()) ready_.wait_for(lock, wait, deliverable);
-        while (!blocks_.empty() && blocks_.front()->ready) {
-            taken.push_back(std::move(blocks_.front()));
-            blocks_.pop_front();
-        }
-        complete = finished_ && blocks_.empty();
-        if (complete) error = error_;
+        auto ready = [this] { return !raw_.empty() || finished_; };
+        if (!ready()) ready_.wait_for(lock, wait, ready);
+        // The samples taken last time leave their memory for the next ones.
+        taken_.swap(raw_);
+        last = finished_;
+        outcome_ = error_;
     }
-    std::size_t bytes = 0;
-    for (const auto& b : taken) bytes += b->output.size() * sizeof(int16_t);
-    piece.resize(bytes);
-    std::size_t at = 0;
-    for (const auto& b : taken) {
-        std::memcpy(piece.data() + at, b->output.data(), b->output.size() * sizeof(int16_t));
-        at += b->output.size() * sizeof(int16_t);
+    try {
+        Convert(last, piece);
+    } catch (...) {
+        // Nothing more can be made of this text: stop it and say why.
+        cancelled_.store(true, std::memory_order_relaxed);
+        piece.clear();
+        drained_ = true;
+        outcome_ = MSC_ERROR_RESOURCES;
+        return {MSC_TTS_STATUS_COMPLETE, outcome_};
     }
-    return {complete ? MSC_TTS_STATUS_COMPLETE : MSC_TTS_STATUS_CONTINUE, error};
+    if (!last) return {MSC_TTS_STATUS_CONTINUE, MSC_SUCCESS};
+    drained_ = true;
+    return {MSC_TTS_STATUS_COMPLETE, outcome_};
 }
 
 }  // namespace msc
