@@ -42,7 +42,7 @@ const Items kCodecs = {"raw", "amr", "amr-fx", "amr-wb", "amr-wb-fx", "speex", "
 // A started program: the window loaded and its created event handled.
 struct Started {
     FakePlatform platform;
-    App app{platform};
+    App app{platform, platform.library};
     Started() {
         platform.LoadMainWindow(MainWindowDescription(),
                                 [this](Routine r) { Dispatch(app, r); });
@@ -156,7 +156,7 @@ void ExpectDefaults(FakePlatform& platform, const char* when) {
 
 TEST(SettingsLists, FilledWithDefaultsWhenFirstShown) {
     FakePlatform platform;
-    App app(platform);
+    App app(platform, platform.library);
     bool shown = false;
     platform.onShow = [&] {
         shown = true;
@@ -213,7 +213,7 @@ TEST(Login, ArgumentsAndStatusTextPerResult) {
     for (const auto& c : cases) {
         FakePlatform platform;
         platform.library.loginResult = c.result;
-        App app(platform);
+        App app(platform, platform.library);
         platform.LoadMainWindow(MainWindowDescription(), [&](Routine r) { Dispatch(app, r); });
         ASSERT_EQ(platform.library.calls.size(), 1u) << c.name;
         const auto& call = platform.library.calls[0];
@@ -232,7 +232,7 @@ TEST(Login, ArgumentsAndStatusTextPerResult) {
 TEST(Login, MissingLibraryFailsAfterTheWindowIsShownWithListsFilled) {
     FakePlatform platform;
     platform.library.missingFunctions = {"MSPLogin"};
-    App app(platform);
+    App app(platform, platform.library);
     try {
         platform.LoadMainWindow(MainWindowDescription(), [&](Routine r) { Dispatch(app, r); });
         FAIL() << "expected the error box";
@@ -248,7 +248,7 @@ TEST(Login, MissingLibraryFailsAfterTheWindowIsShownWithListsFilled) {
 TEST(Login, AFailedLoginLeavesRequestsPossible) {
     FakePlatform platform;
     platform.library.loginResult = 1;
-    App app(platform);
+    App app(platform, platform.library);
     platform.LoadMainWindow(MainWindowDescription(), [&](Routine r) { Dispatch(app, r); });
     platform.UserClick(按钮_开始合成);
     const auto called = platform.library.FunctionsCalled();
