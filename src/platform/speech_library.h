@@ -1,9 +1,9 @@
-// The speech client library, loaded on first use: first from the program's
-// own folder, then by bare name through the dynamic linker's search path
-// (never the current directory by accident). Each entry point is looked up
-// at its own first call and the address kept. A library that cannot be found,
-// or that lacks the entry point being called, is released and `fatal` is
-// called with "无法找到指定DLL库文件“libmsc.so”中的输出命令“<name>”".
+// The real SpeechClient: the speech client library, loaded on first use: first
+// from the program's own folder, then by bare name through the dynamic
+// linker's search path (never the current directory by accident). Each entry
+// point is looked up at its own first call and the address kept. A library
+// that cannot be found, or that lacks the entry point being called, is
+// released and `fatal` is called with "无法找到指定DLL库文件“libmsc.so”中的输出命令“<name>”".
 // The library stays loaded until the destructor.
 //
 // Window thread only.

@@ -184,7 +184,7 @@ const char* FakeSpeechLibrary::QTTSSessionBegin(const char* params, std::int32_t
 }
 
 std::int32_t FakeSpeechLibrary::QTTSTextPut(const char* session, const char* text, std::uint32_t length,
-                                       const char* params) {
+                                            const char* params) {
     CheckPresent("QTTSTextPut");
     std::string bytes = text ? std::string(text, length) : "<null>";
     calls.push_back({"QTTSTextPut", {Text(session), bytes, Text(params)}, length});
@@ -193,7 +193,7 @@ std::int32_t FakeSpeechLibrary::QTTSTextPut(const char* session, const char* tex
 }
 
 const void* FakeSpeechLibrary::QTTSAudioGet(const char* session, std::uint32_t* length,
-                                       std::int32_t* status, std::int32_t* errorCode) {
+                                            std::int32_t* status, std::int32_t* errorCode) {
     CheckPresent("QTTSAudioGet");
     calls.push_back({"QTTSAudioGet", {Text(session)}, 0});
     if (pieces.empty()) {

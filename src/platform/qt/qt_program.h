@@ -1,10 +1,10 @@
 // Starts a program on Qt: readies the run time (the program's folder as
 // current directory, QApplication, the speech library table), runs the
 // program given (main.cpp gives ProgramStart) and, after it returns, stops
-// every sound and releases the library. Returns the process's exit code: 255, after one line on
-// standard error, when there is no display to show the window on. Qt is
-// given the program's name alone, never the rest of the command line.
-// Main thread only.
+// every sound and releases the library. Returns the process's exit code:
+// 255, after one line on standard error, when there is no display to show
+// the window on. Qt is given the program's name alone, never the rest of the
+// command line. Main thread only.
 #pragma once
 
 #include <functional>
