@@ -55,13 +55,10 @@ struct PieceSource {
     }
 };
 
-// `Base` with the speech library replaced by `source`.
-template <typename Base>
-class WithFakeLibrary : public Base {
+// A speech library that hands out `source`'s pieces.
+class FakeLibrary : public vw::SpeechClient {
 public:
-    template <typename... Args>
-    explicit WithFakeLibrary(PieceSource& source, Args&&... args)
-        : Base(std::forward<Args>(args)...), source_(source) {}
+    explicit FakeLibrary(PieceSource& source) : source_(source) {}
     std::int32_t MSPLogin(const char*, const char*, const char*) override { return 0; }
     const char* QTTSSessionBegin(const char*, std::int32_t*) override { return "bench"; }
     std::int32_t QTTSTextPut(const char*, const char*, std::uint32_t, const char*) override { return 0; }
@@ -75,11 +72,9 @@ private:
     PieceSource& source_;
 };
 
-using QtBenchPlatform = WithFakeLibrary<vw::QtPlatform>;
-
 // Only what CollectAudio touches does anything; the player keeps a reference
 // to the image, as the real one does.
-class BarePlatform : public vw::Platform {
+class MinimalPlatform : public vw::Platform {
 public:
     vw::WaveImage played;
     std::string status;
@@ -114,8 +109,6 @@ public:
         std::_Exit(3);
     }
 };
-
-using MinimalPlatform = WithFakeLibrary<BarePlatform>;
 
 rusage Usage() {
     rusage usage{};
@@ -191,15 +184,17 @@ Result Collect(std::uint64_t bytes, bool minimal, bool warm, int argc, char** ar
     if (warm) KeepFreedMemory();
     PieceSource source;
     if (minimal) {
-        MinimalPlatform platform(source);
-        vw::App app(platform);
+        MinimalPlatform platform;
+        FakeLibrary library(source);
+        vw::App app(platform, library);
         Result r = Measure(platform, source, app, bytes, warm);
         r.complete = r.complete && platform.played.size() == 44 + bytes && platform.status == "语音已合成";
         return r;
     }
     QApplication qt(argc, argv);
-    QtBenchPlatform platform(source, "/nonexistent");
-    vw::App app(platform);
+    vw::QtPlatform platform("/nonexistent");
+    FakeLibrary library(source);
+    vw::App app(platform, library);
     platform.LoadMainWindow(vw::MainWindowDescription(),
                             [&app](vw::Routine routine) { vw::Dispatch(app, routine); });
     Result r = Measure(platform, source, app, bytes, warm);

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/app.h"
 #include "app/controls.h"
 #include "chinese_text.h"
 #include "platform/qt/qt_platform.h"
@@ -156,6 +157,6 @@ int main(int argc, char** argv) {
             platform.MainWindow()->close();
         });
     };
-    const int exitCode = vw::RunQtProgram(1, programArgv, options);
+    const int exitCode = vw::RunQtProgram(1, programArgv, vw::ProgramStart, options);
     return exitCode == 0 ? status : exitCode;
 }

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/app.h"
 #include "platform/files.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_program.h"
@@ -66,7 +67,7 @@ int Child() {
             });
         });
     };
-    return vw::RunQtProgram(1, argv, options);
+    return vw::RunQtProgram(1, argv, vw::ProgramStart, options);
 }
 
 struct Run {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/allocation.h"
+#include "base/allocation.h"
 
 namespace {
 

@@ -8,17 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "audio/wave_image.h"
+#include "base/wave_image.h"
 #include "platform/platform.h"
+#include "platform/speech_client.h"
 
 namespace vw {
 
 struct App {
-    explicit App(Platform& platform) : platform(platform) {}
+    App(Platform& platform, SpeechClient& speech) : platform(platform), speech(speech) {}
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
     Platform& platform;
+    SpeechClient& speech;
     // The identifier of the latest session begun; empty when none.
     std::string sessionIdentifier;
     // Bumped by every request that passes its checks, so that a collection
@@ -27,9 +29,14 @@ struct App {
 };
 
 // Lifecycle (app/program.cpp).
-int ProgramStart(Platform& platform);
+int ProgramStart(Platform& platform, SpeechClient& speech);
 void ProgramExit(App& app);
 void Dispatch(App& app, Routine routine);
+
+// The text of a list's selected item; "" when nothing is selected.
+inline std::string SelectedItemText(Platform& platform, ControlNumber list) {
+    return platform.ComboItemText(list, platform.ComboSelection(list));
+}
 
 // Settings lists (app/settings_lists.cpp).
 void RefillVoiceList(App& app);
@@ -50,14 +57,12 @@ void BeginSession(App& app);
 
 // Audio collection and saving (synthesis/audio_collection.cpp).
 void CollectAudio(App& app);
-
-// WAVE image and playback (audio/wave_image.cpp). `block` holds
-// kWaveHeaderSize bytes kept free for the header, then `audioLength` bytes of
-// audio (null when there is none); the header is written into it, so the
-// block becomes the image without a copy. The image is handed to the player
-// and returned.
+// The collected audio as a WAVE image at the rate the audio format list
+// names, handed to the player and returned. `block` and `audioLength` are as
+// FinishWaveImage (base/wave_image.h) takes them.
 WaveImage BuildWaveImage(App& app, MallocBlock block, std::size_t audioLength);
-// The same for audio held elsewhere, copied behind a header.
-WaveImage BuildWaveImage(App& app, std::span<const std::uint8_t> audio);
+// Writes `image` into the program's folder under the first free sound-file
+// name for the current local time; true once it is written whole.
+bool SaveSoundFile(Platform& platform, std::span<const std::uint8_t> image);
 
 }  // namespace vw

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/main_window_description.h"
-#include "platform/allocation.h"
+#include "base/allocation.h"
 
 namespace vw {
 
@@ -27,8 +27,8 @@ void Dispatch(App& app, Routine routine) {
     }
 }
 
-int ProgramStart(Platform& platform) {
-    App app(platform);
+int ProgramStart(Platform& platform, SpeechClient& speech) {
+    App app(platform, speech);
     platform.LoadMainWindow(MainWindowDescription(),
                             [&app](Routine routine) { Dispatch(app, routine); });
     platform.RunMessageLoop();

@@ -25,10 +25,6 @@ constexpr std::array<std::string_view, 16> kPersonalVoices = {
     "老孙（老年男声）", "Terry（青年女英文）", "艳萍（带语气）",  "唐老鸭（卡通）",
 };
 
-std::string SelectedItemText(Platform& platform, ControlNumber list) {
-    return platform.ComboItemText(list, platform.ComboSelection(list));
-}
-
 template <std::size_t N>
 void FillAndSelect(Platform& platform, ControlNumber list,
                    const std::array<std::string_view, N>& items, std::string_view selected) {

@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "app/controls.h"
-#include "synthesis/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace vw {
 
@@ -26,8 +26,7 @@ void StartSynthesis(App& app) {
         p.SetStatusText("请将合成参数设置完整!");
         return;
     }
-    const TextEncoding encoding =
-        TextEncodingNamed(p.ComboItemText(组合框_文本编码, p.ComboSelection(组合框_文本编码)));
+    const TextEncoding encoding = TextEncodingNamed(SelectedItemText(p, 组合框_文本编码));
     std::optional<std::string> bytes = EncodeText(text, encoding);
     if (!bytes) {
         p.SetStatusText("文本含有所选编码无法表示的字符");
@@ -44,7 +43,7 @@ void StartSynthesis(App& app) {
 
     const auto length = static_cast<std::uint32_t>(bytes->size());
     bytes->push_back('\0');  // with the string's own, a terminator wide enough for UTF-16
-    if (p.QTTSTextPut(app.sessionIdentifier.c_str(), bytes->c_str(), length, "") != 0) {
+    if (app.speech.QTTSTextPut(app.sessionIdentifier.c_str(), bytes->c_str(), length, "") != 0) {
         p.SetStatusText("发送转换文本失败");
         return;
     }
@@ -59,7 +58,7 @@ bool SettingsComplete(App& app) {
 
 std::int32_t EndCurrentSession(App& app) {
     if (app.sessionIdentifier.empty()) return 0;
-    return app.platform.QTTSSessionEnd(app.sessionIdentifier.c_str(), kEndReason);
+    return app.speech.QTTSSessionEnd(app.sessionIdentifier.c_str(), kEndReason);
 }
 
 }  // namespace vw

@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <ctime>
+#include <fstream>
 #include <string>
 
 namespace vw {
@@ -37,18 +36,38 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// Creates a hidden file beside `path` that no one else has opened.
-int CreateTemporary(const std::string& path, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
-    const std::string stem = FolderOf(path) + "/." + BaseNameOf(path) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter.fetch_add(1) ^ static_cast<unsigned>(std::time(nullptr))) +
-                    ".tmp";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+// The permissions a file created with mode 0666 gets: the process's umask,
+// read without changing it (umask() would race other threads).
+mode_t CreationMode() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
     }
-    return -1;
+    return 0644;
+}
+
+// A file no one else has opened, to be linked into `folder`: unnamed where
+// the file system allows it, so a crash leaves nothing behind; otherwise a
+// hidden name beside `path`, returned in `temporary`.
+int CreateTemporary(const std::string& folder, const std::string& path, std::string& temporary) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+    temporary = folder + "/." + BaseNameOf(path) + ".XXXXXX";
+    const int named = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (named < 0) {
+        temporary.clear();
+        return -1;
+    }
+    ::fchmod(named, CreationMode());  // mkostemp makes 0600; a save is as readable as any new file
+    return named;
+}
+
+// Gives the temporary file its name; linkat refuses an existing name, where
+// rename would replace it.
+int LinkInto(int fd, const std::string& temporary, const std::string& path) {
+    if (!temporary.empty()) return ::linkat(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), 0);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 void SyncFolder(const std::string& folder) {
@@ -75,22 +94,23 @@ WriteOutcome WriteNewFileAtomically(const std::string& path, std::span<const std
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) return WriteOutcome::NameTaken;
 
+    const std::string folder = FolderOf(path);
     std::string temporary;
-    const int fd = CreateTemporary(path, temporary);
+    const int fd = CreateTemporary(folder, path, temporary);
     if (fd < 0) return WriteOutcome::Failed;
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // An unnamed file is linked while still open: closing it would free it.
+    const int linked = written ? LinkInto(fd, temporary, path) : -1;
+    const int linkError = errno;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(temporary.c_str());
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (!written) return WriteOutcome::Failed;
+    if (linked != 0) return linkError == EEXIST ? WriteOutcome::NameTaken : WriteOutcome::Failed;
+    if (!closed) {
+        ::unlink(path.c_str());  // the name is ours: the link above made it
         return WriteOutcome::Failed;
     }
-
-    // link() refuses an existing name, where rename() would replace it.
-    const int linked = ::link(temporary.c_str(), path.c_str());
-    const int linkError = errno;
-    ::unlink(temporary.c_str());
-    if (linked != 0) return linkError == EEXIST ? WriteOutcome::NameTaken : WriteOutcome::Failed;
-    SyncFolder(FolderOf(path));
+    SyncFolder(folder);
     return WriteOutcome::Written;
 }
 

@@ -13,7 +13,8 @@ namespace vw {
 // Folder holding the running executable, without a trailing "/".
 std::string ExecutableFolder();
 
-// Writes `bytes` to a temporary file beside `path`, checks every write and
+// Writes `bytes` to an unnamed file in `path`'s folder (a hidden temporary
+// name where the file system has no unnamed files), checks every write and
 // the final flush, then links it into place without replacing anything.
 WriteOutcome WriteNewFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 

@@ -1,8 +1,8 @@
-// The run time the program's routines stand on, as one table of roles:
-// list controls, the status line, the edit box and check box, the window,
-// event processing, sound, files, the clock, the speech client library and
-// the fatal error box. QtPlatform is the real one; FakePlatform (tests)
-// keeps the same state in memory.
+// The window-side run time the program's routines stand on, as one table of
+// roles: list controls, the status line, the edit box and check box, the
+// window, event processing, sound, files, the clock and the fatal error box.
+// QtPlatform is the real one; FakePlatform (tests) keeps the same state in
+// memory. The speech client library is a separate interface (speech_client.h).
 //
 // Every member is called on the window thread only.
 #pragma once
@@ -14,19 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "audio/wave_image.h"
+#include "base/local_time.h"
+#include "base/wave_image.h"
 #include "platform/window_description.h"
 
 namespace vw {
-
-struct LocalTime {
-    int year = 0;
-    int month = 0;  // 1..12
-    int day = 0;    // 1..31
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
 
 enum class WriteOutcome {
     Written,
@@ -82,16 +74,6 @@ public:
                                       std::span<const std::uint8_t> bytes) = 0;
     virtual LocalTime CurrentLocalTime() = 0;
     virtual std::chrono::steady_clock::time_point MonotonicNow() = 0;
-
-    // The speech client library; each function is looked up at its first
-    // call, and a missing library or function is a fatal RunTimeError.
-    virtual std::int32_t MSPLogin(const char* user, const char* password, const char* params) = 0;
-    virtual const char* QTTSSessionBegin(const char* params, std::int32_t* errorCode) = 0;
-    virtual std::int32_t QTTSTextPut(const char* session, const char* text, std::uint32_t length,
-                                     const char* params) = 0;
-    virtual const void* QTTSAudioGet(const char* session, std::uint32_t* length,
-                                     std::int32_t* status, std::int32_t* errorCode) = 0;
-    virtual std::int32_t QTTSSessionEnd(const char* session, const char* reason) = 0;
 
     // The run time's error box; the process then ends with exit code -1
     // without running the exit routine. `code` 0 means the error has no number.

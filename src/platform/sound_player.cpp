@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "audio/wave_chunks.h"
+#include "base/wave_chunks.h"
 
 namespace vw {
 namespace {
@@ -79,11 +79,6 @@ struct SoundPlayer::Sound {
 SoundPlayer::SoundPlayer() = default;
 
 SoundPlayer::~SoundPlayer() { StopAll(); }
-
-bool SoundPlayer::Play(std::span<const std::uint8_t> image) {
-    if (!ParseWaveImage(image)) return false;
-    return Play(WaveImage::CopyOf(image));
-}
 
 bool SoundPlayer::Play(const WaveImage& image) {
     const std::optional<WaveView> view = ParseWaveImage(image.span());

@@ -12,10 +12,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <thread>
 
-#include "audio/wave_image.h"
+#include "base/wave_image.h"
 
 namespace vw {
 
@@ -29,8 +28,6 @@ public:
     // Accepts the image only when ParseWaveImage does; keeps a reference to
     // it while it plays once on a thread of its own, and returns at once.
     bool Play(const WaveImage& image);
-    // The same with a copy of `image`.
-    bool Play(std::span<const std::uint8_t> image);
     // Stops every sound (each notices between short writes), then joins.
     void StopAll();
 

@@ -1,14 +1,10 @@
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <span>
+#include <string>
 #include <utility>
 
 #include "app/app.h"
 #include "app/controls.h"
-#include "audio/sound_file.h"
-#include "platform/allocation.h"
+#include "base/sound_file_name.h"
 
 namespace vw {
 
@@ -18,55 +14,6 @@ namespace {
 constexpr std::chrono::seconds kSilenceLimit{30};
 
 constexpr std::int32_t kSynthesisComplete = 2;
-
-// A WAVE header counts the audio and the 36 bytes after the RIFF size in 32
-// bits; more audio could be neither played nor saved truthfully.
-constexpr std::size_t kMaxAudioBytes = 0xFFFFFFFFu - 36;
-
-// The collected audio behind kWaveHeaderSize bytes kept free, so that the
-// block becomes the WAVE image without a copy. Capacity doubles, so each byte
-// is copied a constant number of times however many pieces arrive.
-class AudioBuffer {
-public:
-    AudioBuffer() = default;
-    AudioBuffer(const AudioBuffer&) = delete;
-    AudioBuffer& operator=(const AudioBuffer&) = delete;
-
-    // False, appending nothing, when the audio would outgrow a WAVE image.
-    [[nodiscard]] bool Append(const void* piece, std::size_t length) {
-        if (length > kMaxAudioBytes - audioLength_) return false;
-        if (kWaveHeaderSize + audioLength_ + length > capacity_) Grow(length);
-        std::memcpy(bytes_.get() + kWaveHeaderSize + audioLength_, piece, length);
-        audioLength_ += length;
-        return true;
-    }
-    std::size_t AudioLength() const { return audioLength_; }
-    // The block, null when nothing was appended; the buffer is left empty.
-    MallocBlock Take() {
-        audioLength_ = 0;
-        capacity_ = 0;
-        return std::move(bytes_);
-    }
-
-private:
-    void Grow(std::size_t length) {
-        constexpr std::size_t kLargest = kWaveHeaderSize + kMaxAudioBytes;
-        const std::size_t used = kWaveHeaderSize + audioLength_;
-        std::size_t wanted = capacity_ < 64 * 1024 ? 64 * 1024 : capacity_ * 2;
-        if (wanted > kLargest) wanted = kLargest;
-        if (wanted - used < length) wanted = used + length;
-        // realloc can move large blocks by remapping pages instead of copying.
-        void* grown = std::realloc(bytes_.get(), wanted);
-        if (!grown) throw OutOfMemory(wanted);
-        (void)bytes_.release();
-        bytes_.reset(static_cast<std::uint8_t*>(grown));
-        capacity_ = wanted;
-    }
-
-    MallocBlock bytes_;
-    std::size_t audioLength_ = 0;
-    std::size_t capacity_ = 0;
-};
 
 }  // namespace
 
@@ -80,7 +27,7 @@ void CollectAudio(App& app) {
     while (status != kSynthesisComplete) {
         std::uint32_t length = 0;
         std::int32_t errorCode = 0;
-        const void* piece = p.QTTSAudioGet(app.sessionIdentifier.c_str(), &length, &status, &errorCode);
+        const void* piece = app.speech.QTTSAudioGet(app.sessionIdentifier.c_str(), &length, &status, &errorCode);
         if (errorCode != 0) {
             p.SetStatusText("合成语音失败");
             return;
@@ -109,6 +56,27 @@ void CollectAudio(App& app) {
     p.SetStatusText("语音已合成");
     if (p.IsChecked(control::选择框1) && SaveSoundFile(p, image.span())) {
         p.SetStatusText("语音文件已合成并保存于程序目录");
+    }
+}
+
+WaveImage BuildWaveImage(App& app, MallocBlock block, std::size_t audioLength) {
+    const std::uint32_t rate = app.platform.ComboSelection(control::组合框_音频格式) == 0 ? 8000 : 16000;
+    // Immutable from here on: the player keeps its own reference and reads
+    // the same bytes on its thread.
+    WaveImage image = FinishWaveImage(std::move(block), audioLength, rate);
+    app.platform.PlayWaveImage(image);
+    return image;
+}
+
+bool SaveSoundFile(Platform& platform, std::span<const std::uint8_t> image) {
+    const LocalTime now = platform.CurrentLocalTime();
+    const std::string folder = platform.ProgramFolder();
+    for (int copy = 1;; ++copy) {
+        switch (platform.WriteNewFile(folder + "/" + SoundFileName(now, copy), image)) {
+        case WriteOutcome::Written: return true;
+        case WriteOutcome::Failed: return false;
+        case WriteOutcome::NameTaken: break;
+        }
     }
 }
 

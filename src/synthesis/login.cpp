@@ -13,7 +13,7 @@ void OnMainWindowCreated(App& app) {
     FillSettingsLists(app);
     app.platform.ShowMainWindow();
     const std::string loginParameters = std::string("appid=") + kApplicationIdentifier;
-    const std::int32_t result = app.platform.MSPLogin("", "", loginParameters.c_str());
+    const std::int32_t result = app.speech.MSPLogin("", "", loginParameters.c_str());
     app.platform.SetStatusText(result == 0 ? "已成功连接服务器" : "初始化失败");
 }
 

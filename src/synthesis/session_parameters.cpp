@@ -34,10 +34,6 @@ auto& RowAt(Platform& platform, const Table& table, int index) {
     return table[static_cast<std::size_t>(index)];
 }
 
-std::string SelectedItemText(Platform& platform, ControlNumber list) {
-    return platform.ComboItemText(list, platform.ComboSelection(list));
-}
-
 }  // namespace
 
 void BeginSession(App& app) {
@@ -67,7 +63,7 @@ void BeginSession(App& app) {
         parameters.append(piece);
     }
 
-    const char* identifier = p.QTTSSessionBegin(parameters.c_str(), nullptr);
+    const char* identifier = app.speech.QTTSSessionBegin(parameters.c_str(), nullptr);
     app.sessionIdentifier = identifier ? std::string(identifier) : std::string();
 }
 

@@ -26,7 +26,7 @@
 #include "app/controls.h"
 #include "app/main_window_description.h"
 #include "fake_platform.h"
-#include "synthesis/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -55,7 +55,7 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
 // The program started on the in-memory platform, its lists at their defaults.
 struct Program {
     test::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform.library};
     Program() { platform.LoadMainWindow(MainWindowDescription(), [this](Routine r) { Dispatch(app, r); }); }
 };
 
@@ -84,7 +84,10 @@ void WriteWaveSeeds() {
     auto image = [](int formatIndex, const Bytes& audio) {
         Program program;
         program.platform.UserPick(组合框_音频格式, formatIndex);
-        const auto built = BuildWaveImage(program.app, audio);
+        AudioBuffer buffer;
+        if (!buffer.Append(audio.data(), audio.size())) std::exit(1);
+        const std::size_t length = buffer.AudioLength();
+        const auto built = BuildWaveImage(program.app, buffer.Take(), length);
         return Bytes(built.span().begin(), built.span().end());
     };
     const Bytes image16k = image(1, tone);

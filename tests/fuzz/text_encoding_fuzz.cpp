@@ -13,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "msc_codes.h"
-#include "synthesis/text_encoding.h"
+#include "base/text_encoding.h"
 #include "text_decoding.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "audio/wave_chunks.h"
+#include "base/wave_chunks.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

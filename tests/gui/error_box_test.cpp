@@ -72,7 +72,7 @@ TEST_F(ErrorBox, NamesTheControlWhoseEventWasRunning) {
 
 TEST_F(ErrorBox, MissingLibraryNamesTheFunction) {
     LoadedWindow w;
-    const auto box = Catch([&] { w.platform.MSPLogin("", "", "appid=00000000"); });
+    const auto box = Catch([&] { w.platform.Speech().MSPLogin("", "", "appid=00000000"); });
     ASSERT_TRUE(box);
     EXPECT_NE(box->text.find("错误信息：无法找到指定DLL库文件“libmsc.so”中的输出命令“MSPLogin”"),
               std::string::npos)

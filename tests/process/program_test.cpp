@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/app.h"
 #include "app/controls.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/qt_platform.h"
@@ -40,7 +41,7 @@ int RunProgram(const std::string& folder, std::function<void(QtPlatform&)> once)
         done = true;
         QTimer::singleShot(0, platform.MainWindow(), [once, &platform] { once(platform); });
     };
-    return RunQtProgram(1, argv, options);
+    return RunQtProgram(1, argv, ProgramStart, options);
 }
 
 std::string StatusText(QtPlatform& platform) {
@@ -112,7 +113,7 @@ TEST_F(Program, MissingLibraryShowsTheErrorBoxAndEndsWith255) {
         QtProgramOptions options;
         options.programFolder = folder;
         options.shown = [&](QtPlatform& p) { shown = &p; };
-        const int result = RunQtProgram(1, argv, options);
+        const int result = RunQtProgram(1, argv, ProgramStart, options);
         Report("returned");
         return result;
     });
@@ -191,7 +192,7 @@ TEST_F(Program, QtOptionsOnTheCommandLineAreIgnored) {
                 p.MainWindow()->close();
             });
         };
-        return RunQtProgram(2, argv, options);
+        return RunQtProgram(2, argv, ProgramStart, options);
     });
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_TRUE(outcome.Said("mirrored no")) << ::testing::PrintToString(outcome.lines);

@@ -146,6 +146,7 @@ bool FakePlatform::PlayWaveImage(const WaveImage& image) {
 
 WriteOutcome FakePlatform::WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     journal.push_back("write:" + path);
+    if (beforeWrite) beforeWrite(path, bytes);
     if (failWrites) return WriteOutcome::Failed;
     return WriteNewFileAtomically(path, bytes);
 }
@@ -156,67 +157,67 @@ std::chrono::steady_clock::time_point FakePlatform::MonotonicNow() {
     return t;
 }
 
-void FakePlatform::CheckPresent(const char* function) {
-    if (library.missingFunctions.count(function)) {
-        RunTimeError(0, std::string("无法找到指定DLL库文件“libmsc.so”中的输出命令“") + function + "”");
+void FakeSpeechLibrary::CheckPresent(const char* function) {
+    if (missingFunctions.count(function)) {
+        platform_.RunTimeError(0, std::string("无法找到指定DLL库文件“libmsc.so”中的输出命令“") + function + "”");
     }
 }
 
-std::int32_t FakePlatform::MSPLogin(const char* user, const char* password, const char* params) {
+std::int32_t FakeSpeechLibrary::MSPLogin(const char* user, const char* password, const char* params) {
     CheckPresent("MSPLogin");
-    library.calls.push_back({"MSPLogin", {Text(user), Text(password), Text(params)}, 0});
-    journal.push_back("MSPLogin");
-    return library.loginResult;
+    calls.push_back({"MSPLogin", {Text(user), Text(password), Text(params)}, 0});
+    platform_.journal.push_back("MSPLogin");
+    return loginResult;
 }
 
-const char* FakePlatform::QTTSSessionBegin(const char* params, std::int32_t* errorCode) {
+const char* FakeSpeechLibrary::QTTSSessionBegin(const char* params, std::int32_t* errorCode) {
     CheckPresent("QTTSSessionBegin");
-    library.calls.push_back({"QTTSSessionBegin", {Text(params), errorCode ? "<address>" : "<null>"}, 0});
-    journal.push_back("QTTSSessionBegin");
-    const auto& ids = library.sessionIds;
+    calls.push_back({"QTTSSessionBegin", {Text(params), errorCode ? "<address>" : "<null>"}, 0});
+    platform_.journal.push_back("QTTSSessionBegin");
+    const auto& ids = sessionIds;
     if (ids.empty()) return nullptr;
-    const auto& id = ids[std::min(library.sessionsBegun, ids.size() - 1)];
-    ++library.sessionsBegun;
+    const auto& id = ids[std::min(sessionsBegun, ids.size() - 1)];
+    ++sessionsBegun;
     if (!id) return nullptr;
-    library.currentSessionId = *id;
-    return library.currentSessionId.c_str();
+    currentSessionId = *id;
+    return currentSessionId.c_str();
 }
 
-std::int32_t FakePlatform::QTTSTextPut(const char* session, const char* text, std::uint32_t length,
-                                       const char* params) {
+std::int32_t FakeSpeechLibrary::QTTSTextPut(const char* session, const char* text, std::uint32_t length,
+                                            const char* params) {
     CheckPresent("QTTSTextPut");
     std::string bytes = text ? std::string(text, length) : "<null>";
-    library.calls.push_back({"QTTSTextPut", {Text(session), bytes, Text(params)}, length});
-    journal.push_back("QTTSTextPut");
-    return library.textPutResult;
+    calls.push_back({"QTTSTextPut", {Text(session), bytes, Text(params)}, length});
+    platform_.journal.push_back("QTTSTextPut");
+    return textPutResult;
 }
 
-const void* FakePlatform::QTTSAudioGet(const char* session, std::uint32_t* length,
-                                       std::int32_t* status, std::int32_t* errorCode) {
+const void* FakeSpeechLibrary::QTTSAudioGet(const char* session, std::uint32_t* length,
+                                            std::int32_t* status, std::int32_t* errorCode) {
     CheckPresent("QTTSAudioGet");
-    library.calls.push_back({"QTTSAudioGet", {Text(session)}, 0});
-    if (library.pieces.empty()) {
+    calls.push_back({"QTTSAudioGet", {Text(session)}, 0});
+    if (pieces.empty()) {
         *length = 0;
         *status = 2;
         *errorCode = 0;
         return nullptr;
     }
-    ScriptedPiece piece = std::move(library.pieces.front());
-    library.pieces.pop_front();
+    ScriptedPiece piece = std::move(pieces.front());
+    pieces.pop_front();
     if (piece.before) piece.before();
-    library.currentPiece = std::move(piece.bytes);
-    *length = piece.lengthOverride.value_or(static_cast<std::uint32_t>(library.currentPiece.size()));
+    currentPiece = std::move(piece.bytes);
+    *length = piece.lengthOverride.value_or(static_cast<std::uint32_t>(currentPiece.size()));
     *status = piece.status;
     *errorCode = piece.errorCode;
     if (piece.nullAddress) return nullptr;
     static const std::uint8_t kSomewhere = 0;  // an address, for zero-length pieces
-    return library.currentPiece.empty() ? &kSomewhere : library.currentPiece.data();
+    return currentPiece.empty() ? &kSomewhere : currentPiece.data();
 }
 
-std::int32_t FakePlatform::QTTSSessionEnd(const char* session, const char* reason) {
+std::int32_t FakeSpeechLibrary::QTTSSessionEnd(const char* session, const char* reason) {
     CheckPresent("QTTSSessionEnd");
-    library.calls.push_back({"QTTSSessionEnd", {Text(session), Text(reason)}, 0});
-    journal.push_back("QTTSSessionEnd");
+    calls.push_back({"QTTSSessionEnd", {Text(session), Text(reason)}, 0});
+    platform_.journal.push_back("QTTSSessionEnd");
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // An in-memory run time for the program's routines: controls keep real
 // state, user actions dispatch bound routines as the message loop would, and
-// the speech library is a scriptable recorder. Faults are injected by flags.
-// Single-threaded, like the program.
+// the speech library beside it (FakePlatform::library) is a scriptable
+// recorder. Faults are injected by flags. Single-threaded, like the program.
 #pragma once
 
 #include <deque>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/speech_client.h"
 
 namespace vw::test {
 
@@ -51,7 +52,14 @@ struct ScriptedPiece {
     std::function<void()> before{};           // runs inside the call, first
 };
 
-struct FakeSpeechLibrary {
+class FakePlatform;
+
+// Each call is recorded and noted in the platform's journal; a function named
+// in `missingFunctions` ends in the platform's error box, as the loader's does.
+class FakeSpeechLibrary : public SpeechClient {
+public:
+    explicit FakeSpeechLibrary(FakePlatform& platform) : platform_(platform) {}
+
     std::int32_t loginResult = 0;
     // nullopt: QTTSSessionBegin returns null. Otherwise the identifiers handed
     // out in turn; the last one repeats.
@@ -65,6 +73,19 @@ struct FakeSpeechLibrary {
     std::size_t sessionsBegun = 0;
     std::vector<std::uint8_t> currentPiece;
     std::string currentSessionId;
+
+    std::int32_t MSPLogin(const char* user, const char* password, const char* params) override;
+    const char* QTTSSessionBegin(const char* params, std::int32_t* errorCode) override;
+    std::int32_t QTTSTextPut(const char* session, const char* text, std::uint32_t length,
+                             const char* params) override;
+    const void* QTTSAudioGet(const char* session, std::uint32_t* length, std::int32_t* status,
+                             std::int32_t* errorCode) override;
+    std::int32_t QTTSSessionEnd(const char* session, const char* reason) override;
+
+private:
+    void CheckPresent(const char* function);
+
+    FakePlatform& platform_;
 };
 
 class FakePlatform : public Platform {
@@ -95,12 +116,14 @@ public:
     bool closed = false;
 
     // --- settings and faults ---
-    FakeSpeechLibrary library;
+    FakeSpeechLibrary library{*this};
     std::string programFolder = "/nonexistent";
     LocalTime localTime{2024, 3, 5, 14, 7, 9};
     std::chrono::steady_clock::time_point now{};
     std::chrono::milliseconds clockStepPerRead{0};  // advances `now` on every read
     bool failWrites = false;
+    // Runs inside WriteNewFile before the write, with the path and bytes.
+    std::function<void(const std::string&, std::span<const std::uint8_t>)> beforeWrite;
     bool playAccepts = true;
     std::function<void()> onShow;  // runs as the window is shown
 
@@ -126,18 +149,10 @@ public:
                               std::span<const std::uint8_t> bytes) override;
     LocalTime CurrentLocalTime() override { return localTime; }
     std::chrono::steady_clock::time_point MonotonicNow() override;
-    std::int32_t MSPLogin(const char* user, const char* password, const char* params) override;
-    const char* QTTSSessionBegin(const char* params, std::int32_t* errorCode) override;
-    std::int32_t QTTSTextPut(const char* session, const char* text, std::uint32_t length,
-                             const char* params) override;
-    const void* QTTSAudioGet(const char* session, std::uint32_t* length, std::int32_t* status,
-                             std::int32_t* errorCode) override;
-    std::int32_t QTTSSessionEnd(const char* session, const char* reason) override;
     [[noreturn]] void RunTimeError(int code, std::string_view message) override;
 
 private:
     void Fire(ControlNumber control, Event event);
-    void CheckPresent(const char* function);
 
     std::map<ControlNumber, FakeControl> controls;
     const WindowDescription* description = nullptr;

@@ -1,14 +1,18 @@
 #include "file_faults.h"
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <mutex>
 #include <utility>
 
 extern "C" {
 int __real_fsync(int fd);
 int __real_close(int fd);
-int __real_link(const char* from, const char* to);
+int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+int __real_open(const char* path, int flags, ...);
 }
 
 namespace vw::test {
@@ -18,6 +22,7 @@ std::atomic<int> fsyncCountdown{0};
 std::atomic<int> closeCountdown{0};
 std::mutex linkHookLock;
 std::function<void(const std::string&)> linkHook;
+std::atomic<bool> refuseUnnamed{false};
 
 // True for the call that brings an armed countdown to zero.
 bool Strikes(std::atomic<int>& countdown) {
@@ -43,10 +48,13 @@ void BeforeNextLink(std::function<void(const std::string& target)> action) {
     linkHook = std::move(action);
 }
 
+void RefuseUnnamedFiles(bool refuse) { refuseUnnamed = refuse; }
+
 void ClearFileFaults() {
     fsyncCountdown = 0;
     closeCountdown = 0;
     BeforeNextLink({});
+    RefuseUnnamedFiles(false);
 }
 
 }  // namespace vw::test
@@ -70,9 +78,24 @@ int __wrap_close(int fd) {
     return result;
 }
 
-int __wrap_link(const char* from, const char* to) {
+int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     if (auto hook = vw::test::TakeLinkHook()) hook(to);
-    return __real_link(from, to);
+    return __real_linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int __wrap_open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE && vw::test::refuseUnnamed) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return __real_open(path, flags, mode);
 }
 
 }  // extern "C"

@@ -1,10 +1,11 @@
 // Faults beneath the program's file code. unit_tests is linked with
-// --wrap=fsync, --wrap=close and --wrap=link, so every such call made by code
-// linked into it passes through file_faults.cpp. A flush fault is armed with
-// a counter: the Nth call from then on fails with EIO (close still releases
-// the descriptor, as Linux does). A link hook runs once, just before the next
-// link, to act as another process would between a check and the link. Any
-// thread.
+// --wrap=fsync, --wrap=close, --wrap=linkat and --wrap=open, so every such
+// call made by code linked into it passes through file_faults.cpp. A flush
+// fault is armed with a counter: the Nth call from then on fails with EIO
+// (close still releases the descriptor, as Linux does). A link hook runs
+// once, just before the next linkat, to act as another process would between
+// a check and the link. Refusing unnamed files makes open with O_TMPFILE fail
+// as on a file system without them. Any thread.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@ namespace vw::test {
 void FailFsyncCall(int nth);
 void FailCloseCall(int nth);
 void BeforeNextLink(std::function<void(const std::string& target)> action);
+void RefuseUnnamedFiles(bool refuse);
 void ClearFileFaults();
 
 }  // namespace vw::test

@@ -221,7 +221,7 @@ TEST(CollectAudio, ClosingTheWindowEndsCollectionAndProgram) {
     platform.library.pieces = {first, {.bytes = {2}, .status = 2}};
     platform.QueueEvent([&platform] { platform.UserClick(按钮_开始合成); });
 
-    EXPECT_EQ(ProgramStart(platform), 0);
+    EXPECT_EQ(ProgramStart(platform, platform.library), 0);
     EXPECT_EQ(Count(platform.library.FunctionsCalled(), "QTTSAudioGet"), 1);
     EXPECT_TRUE(platform.playedImages.empty());
     EXPECT_EQ(platform.StatusText(), kCollecting);

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,16 +22,15 @@
 #include "app/controls.h"
 #include "app/main_window_description.h"
 #include "file_faults.h"
-#include "library_fault_platform.h"
+#include "platform/speech_library.h"
 #include "private_mount.h"
+#include "speech_faults.h"
 #include "synthesis_fixture.h"
 
 namespace vw {
 namespace {
 
 using namespace control;
-using test::LibraryFault;
-using test::LibraryFaultPlatform;
 using Names = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -76,21 +77,40 @@ std::uint32_t Le32(const Bytes& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
+// A fault put between the program and the real library, or none.
+using MakeFault = std::function<std::unique_ptr<SpeechClient>(SpeechClient& library, test::FakePlatform& platform)>;
+
+template <typename Fault, typename... Args>
+MakeFault Inject(Args... args) {
+    return [=](SpeechClient& library, test::FakePlatform& platform) -> std::unique_ptr<SpeechClient> {
+        if constexpr (std::is_constructible_v<Fault, SpeechClient&, test::FakePlatform&>) {
+            return std::make_unique<Fault>(library, platform);
+        } else {
+            return std::make_unique<Fault>(library, args...);
+        }
+    };
+}
+
 // One program run: a program folder holding the earlier file (on a tmpfs
-// when `tmpfs` gives its options), the program started on the platform, and
-// the error box that ended it, if one did.
+// when `tmpfs` gives its options), the program started on the fake window
+// with the real library (`libraryFolder`) behind the fault and a recorder,
+// and the error box that ended it, if one did.
 struct ProgramRun {
     test::TempFolder folder;
     std::optional<test::Mount> mount;
-    LibraryFaultPlatform platform;
-    App app{platform};
+    test::FakePlatform platform;
+    SpeechLibrary library;
+    std::unique_ptr<SpeechClient> fault;
+    test::SpeechRecorder speech;
+    App app{platform, speech};
     std::string errorBox;
     std::string typed;  // what the edit box should hold
 
-    explicit ProgramRun(const std::string& libraryFolder, test::InjectedFault fault = {},
+    explicit ProgramRun(const std::string& libraryFolder, const MakeFault& makeFault = {},
                         const std::string& tmpfs = "")
-        : platform(libraryFolder) {
-        platform.fault = fault;
+        : library(libraryFolder, [this](const std::string& message) { platform.RunTimeError(0, message); }),
+          fault(makeFault ? makeFault(library, platform) : nullptr),
+          speech(fault ? *fault : library, platform) {
         if (!tmpfs.empty()) {
             mount.emplace(folder.path, tmpfs);
             EXPECT_TRUE(mount->ok) << tmpfs;
@@ -155,11 +175,11 @@ void ExpectFilesAndSession(const ProgramRun& run, const Names& saved, bool holds
     const std::string status = run.platform.StatusText();
     if (status == kDone || status == kSaved) {
         const auto& last = played.back();
-        EXPECT_TRUE(Bytes(last.begin() + 44, last.end()) == run.platform.delivered)
+        EXPECT_TRUE(Bytes(last.begin() + 44, last.end()) == run.speech.delivered)
             << name << ": audio lost or added (" << last.size() - 44 << " bytes played, "
-            << run.platform.delivered.size() << " handed out)";
+            << run.speech.delivered.size() << " handed out)";
     }
-    EXPECT_EQ(run.app.sessionIdentifier, run.platform.lastIdentifier) << name;
+    EXPECT_EQ(run.app.sessionIdentifier, run.speech.lastIdentifier) << name;
     EXPECT_EQ(!run.app.sessionIdentifier.empty(), holdsSession) << name;
 }
 
@@ -186,7 +206,7 @@ TEST(FaultMatrix, LibraryFaults) {
     struct Case {
         std::string name;
         std::string libraryFolder;
-        test::InjectedFault fault;
+        MakeFault fault;
         int requests;
         Names statuses;  // collapsed
         Names calls;     // collapsed
@@ -205,33 +225,33 @@ TEST(FaultMatrix, LibraryFaults) {
          Missing(G), 0, true},
         {"no QTTSSessionEnd: the second request ends the program", FixtureFolder("without_QTTSSessionEnd"), {},
          2, then({kConnected}, completed), {L, B, T, G, E}, Missing(E), 1, true},
-        {"login refused", standIn, {LibraryFault::LoginRefused, 1, 20001}, 1, then({kLoginFailed}, completed),
+        {"login refused", standIn, Inject<test::LoginRefused>(20001), 1, then({kLoginFailed}, completed),
          {L, B, T, G}, "", 1, true},
-        {"begin gives none, then a request", standIn, {LibraryFault::BeginGivesNone, 1, 0}, 2,
+        {"begin gives none, then a request", standIn, Inject<test::FirstBeginGives>(static_cast<const char*>(nullptr)), 2,
          then({kConnected, kNoSession}, completed), {L, B, T, G}, "", 1, true},
-        {"begin gives an empty text, then a request", standIn, {LibraryFault::BeginGivesEmpty, 1, 0}, 2,
+        {"begin gives an empty text, then a request", standIn, Inject<test::FirstBeginGives>(""), 2,
          then({kConnected, kNoSession}, completed), {L, B, T, G}, "", 1, true},
-        {"text refused, then a request", standIn, {LibraryFault::TextRefused, 1, 20008}, 2,
+        {"text refused, then a request", standIn, Inject<test::FirstTextRefused>(20008), 2,
          then({kConnected, kTextRefused}, completed), {L, B, T, E, B, T, G}, "", 1, true},
         {"session end fails: the next session begins all the same", standIn,
-         {LibraryFault::SessionEndFails, 1, 20006}, 2, then(then({kConnected}, completed), completed),
+         Inject<test::FirstSessionEndFails>(20006), 2, then(then({kConnected}, completed), completed),
          {L, B, T, G, E, B, T, G}, "", 2, true},
-        {"error code with the first piece", standIn, {LibraryFault::ErrorWithPiece, 1, 20012}, 1,
+        {"error code with the first piece", standIn, Inject<test::ErrorWithFirstPiece>(20012), 1,
          {kConnected, kSent, kFailed}, {L, B, T, G}, "", 0, true},
-        {"error code with the last status, after the audio", standIn, {LibraryFault::FailsAtEnd, 1, 20012}, 1,
+        {"error code with the last status, after the audio", standIn, Inject<test::FailsAtEnd>(20012), 1,
          {kConnected, kSent, kCollecting, kFailed}, {L, B, T, G}, "", 0, true},
-        {"no address with a length between pieces", standIn, {LibraryFault::NullAddressWithLength}, 1,
+        {"no address with a length between pieces", standIn, Inject<test::EmptyFetchBeforeEach>(test::EmptyFetchBeforeEach::NoAddressWithLength), 1,
          then({kConnected}, completed), {L, B, T, G}, "", 1, true},
-        {"zero-length pieces between pieces", standIn, {LibraryFault::ZeroLengthPieces}, 1,
+        {"zero-length pieces between pieces", standIn, Inject<test::EmptyFetchBeforeEach>(test::EmptyFetchBeforeEach::ZeroLengthAtAnAddress), 1,
          then({kConnected}, completed), {L, B, T, G}, "", 1, true},
-        {"one-byte pieces", standIn, {LibraryFault::OneBytePieces}, 1, then({kConnected}, completed),
+        {"one-byte pieces", standIn, Inject<test::OneBytePieces>(), 1, then({kConnected}, completed),
          {L, B, T, G}, "", 1, true},
-        {"a 64 MiB piece first", standIn, {LibraryFault::HugePiece, 1}, 1, then({kConnected}, completed),
+        {"a 64 MiB piece first", standIn, Inject<test::HugePieceFirst>(std::size_t{64} << 20), 1, then({kConnected}, completed),
          {L, B, T, G}, "", 1, true},
         {"a piece taking the audio past what a WAVE image can count", standIn,
-         {LibraryFault::OversizedPiece}, 1, {kConnected, kSent, kCollecting, "语音过长，超出语音文件的容量"},
+         Inject<test::OversizedPiece>(), 1, {kConnected, kSent, kCollecting, "语音过长，超出语音文件的容量"},
          {L, B, T, G}, "", 0, true},
-        {"never completes", standIn, {LibraryFault::NeverCompletes}, 1,
+        {"never completes", standIn, Inject<test::NeverCompletes>(), 1,
          {kConnected, kSent, kCollecting, kTimedOut}, {L, B, T, G}, "", 0, true},
     };
     const std::string text = "你好，世界。";
@@ -241,7 +261,7 @@ TEST(FaultMatrix, LibraryFaults) {
 
         EXPECT_EQ(run.errorBox, c.errorBox) << c.name;
         EXPECT_EQ(Collapsed(run.platform.statusHistory), c.statuses) << c.name;
-        EXPECT_EQ(Collapsed(run.platform.library.FunctionsCalled()), c.calls) << c.name;
+        EXPECT_EQ(Collapsed(run.speech.FunctionsCalled()), c.calls) << c.name;
         EXPECT_EQ(run.platform.EditText(编辑框1), run.typed) << c.name;
         EXPECT_EQ(run.platform.playedImages.size(), static_cast<std::size_t>(c.newFiles)) << c.name;
         ExpectFilesAndSession(run, Copies(c.newFiles), c.holdsSession, c.name);
@@ -378,11 +398,11 @@ TEST(FaultMatrix, InputFaults) {
         const std::string first = run.app.sessionIdentifier;
         ASSERT_FALSE(first.empty()) << c.name;
         const std::size_t statusesBefore = run.platform.statusHistory.size();
-        const std::size_t callsBefore = run.platform.library.calls.size();
+        const std::size_t callsBefore = run.speech.calls.size();
 
         run.Pick(组合框_文本编码, c.encoding);
         run.Pick(组合框_文本类型, c.textType);
-        if (c.closeAfterFirstPiece) run.platform.afterNextPiece = [&run] { run.platform.CloseMainWindow(); };
+        if (c.closeAfterFirstPiece) run.speech.afterNextPiece = [&run] { run.platform.CloseMainWindow(); };
         run.Request(c.text);
 
         const Names statuses(run.platform.statusHistory.begin() + statusesBefore, run.platform.statusHistory.end());
@@ -390,10 +410,10 @@ TEST(FaultMatrix, InputFaults) {
         EXPECT_EQ(Collapsed(statuses), c.statuses) << c.name;
         EXPECT_EQ(run.platform.EditText(编辑框1), run.typed) << c.name;
         const bool reachedLibrary = c.statuses.front() == kSent;
-        EXPECT_EQ(run.platform.library.calls.size() > callsBefore, reachedLibrary) << c.name;
+        EXPECT_EQ(run.speech.calls.size() > callsBefore, reachedLibrary) << c.name;
         EXPECT_EQ(run.app.sessionIdentifier != first, reachedLibrary) << c.name;
         if (c.bytesSent) {
-            const auto& put = run.platform.library.calls.at(callsBefore + 2);
+            const auto& put = run.speech.calls.at(callsBefore + 2);
             EXPECT_EQ(put.function, T) << c.name;
             EXPECT_EQ(put.length, *c.bytesSent) << c.name;
         }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "allocation_faults.h"
-#include "platform/allocation.h"
+#include "base/allocation.h"
 #include "synthesis_fixture.h"
 
 namespace vw {

@@ -148,7 +148,7 @@ void ExpectDefaults(FakePlatform& platform, const char* when) {
 
 TEST(SettingsLists, FilledWithDefaultsWhenFirstShown) {
     FakePlatform platform;
-    App app(platform);
+    App app(platform, platform.library);
     bool shown = false;
     platform.onShow = [&] {
         shown = true;
@@ -205,7 +205,7 @@ TEST(Login, ArgumentsAndStatusTextPerResult) {
     for (const auto& c : cases) {
         FakePlatform platform;
         platform.library.loginResult = c.result;
-        App app(platform);
+        App app(platform, platform.library);
         platform.LoadMainWindow(MainWindowDescription(), [&](Routine r) { Dispatch(app, r); });
         ASSERT_EQ(platform.library.calls.size(), 1u) << c.name;
         const auto& call = platform.library.calls[0];
@@ -224,7 +224,7 @@ TEST(Login, ArgumentsAndStatusTextPerResult) {
 TEST(Login, MissingLibraryFailsAfterTheWindowIsShownWithListsFilled) {
     FakePlatform platform;
     platform.library.missingFunctions = {"MSPLogin"};
-    App app(platform);
+    App app(platform, platform.library);
     try {
         platform.LoadMainWindow(MainWindowDescription(), [&](Routine r) { Dispatch(app, r); });
         FAIL() << "expected the error box";
@@ -240,7 +240,7 @@ TEST(Login, MissingLibraryFailsAfterTheWindowIsShownWithListsFilled) {
 TEST(Login, AFailedLoginLeavesRequestsPossible) {
     FakePlatform platform;
     platform.library.loginResult = 1;
-    App app(platform);
+    App app(platform, platform.library);
     platform.LoadMainWindow(MainWindowDescription(), [&](Routine r) { Dispatch(app, r); });
     platform.UserClick(按钮_开始合成);
     const auto called = platform.library.FunctionsCalled();

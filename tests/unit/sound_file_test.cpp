@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/sound_file.h"
+#include "base/sound_file_name.h"
 #include "file_faults.h"
 #include "platform/files.h"
 #include "private_mount.h"
@@ -46,43 +47,64 @@ TEST(SoundFileName, DateAndTheTimeRowThatFits) {
     EXPECT_EQ(SoundFileName({2024, 3, 5, 0, 0, 0}, 12), "语音2024年3月5日(12).wav");
 }
 
+// Both ways to a new file: an unnamed one linked in, and a hidden temporary
+// name where the file system has no unnamed files.
+struct TemporaryKind {
+    const char* name;
+    bool unnamedRefused;
+};
+constexpr TemporaryKind kTemporaryKinds[] = {{"unnamed", false}, {"hidden name", true}};
+
 TEST(WriteNewFileAtomically, NeverReplacesAndLeavesNothingOnFailure) {
-    TempFolder folder;
-    const std::string taken = (folder.path / "taken.wav").string();
-    ASSERT_EQ(WriteNewFileAtomically(taken, Bytes{1, 2}), WriteOutcome::Written);
-    struct Case {
-        const char* name;
-        std::string path;
-        WriteOutcome expected;
-    } cases[] = {
-        {"new name", (folder.path / "new.wav").string(), WriteOutcome::Written},
-        {"name taken", taken, WriteOutcome::NameTaken},
-        {"missing folder", (folder.path / "missing" / "x.wav").string(), WriteOutcome::Failed},
-        {"empty path", "", WriteOutcome::Failed},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(WriteNewFileAtomically(c.path, Bytes{9, 9, 9}), c.expected) << c.name;
+    for (const auto& kind : kTemporaryKinds) {
+        test::RefuseUnnamedFiles(kind.unnamedRefused);
+        TempFolder folder;
+        const std::string taken = (folder.path / "taken.wav").string();
+        ASSERT_EQ(WriteNewFileAtomically(taken, Bytes{1, 2}), WriteOutcome::Written) << kind.name;
+        struct Case {
+            const char* name;
+            std::string path;
+            WriteOutcome expected;
+        } cases[] = {
+            {"new name", (folder.path / "new.wav").string(), WriteOutcome::Written},
+            {"name taken", taken, WriteOutcome::NameTaken},
+            {"missing folder", (folder.path / "missing" / "x.wav").string(), WriteOutcome::Failed},
+            {"empty path", "", WriteOutcome::Failed},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(WriteNewFileAtomically(c.path, Bytes{9, 9, 9}), c.expected) << kind.name << ": " << c.name;
+        }
+        EXPECT_EQ(folder.Names(), (Names{"new.wav", "taken.wav"})) << kind.name;
+        EXPECT_EQ(folder.Read("taken.wav"), (Bytes{1, 2})) << kind.name;
+        EXPECT_EQ(folder.Read("new.wav"), (Bytes{9, 9, 9})) << kind.name;
+        struct stat made {};
+        ASSERT_EQ(::stat((folder.path / "new.wav").c_str(), &made), 0) << kind.name;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask) << kind.name << ": not the mode of any new file";
     }
-    EXPECT_EQ(folder.Names(), (Names{"new.wav", "taken.wav"}));
-    EXPECT_EQ(folder.Read("taken.wav"), (Bytes{1, 2}));
-    EXPECT_EQ(folder.Read("new.wav"), (Bytes{9, 9, 9}));
+    test::ClearFileFaults();
 }
 
 // Another program may create the file between the check for the name and the
 // link: its file stays and the save moves on to the next name.
 TEST(SaveSoundFile, FileThatAppearsJustBeforeTheLinkIsKept) {
-    TempFolder folder;
-    Started s;
-    s.platform.programFolder = folder.path.string();
-    test::BeforeNextLink([](const std::string& target) { std::ofstream(target, std::ios::binary) << "other"; });
-    const Bytes image(44, 0x33);
-    EXPECT_TRUE(SaveSoundFile(s.platform, image));
-    test::ClearFileFaults();
+    for (const auto& kind : kTemporaryKinds) {
+        TempFolder folder;
+        Started s;
+        s.platform.programFolder = folder.path.string();
+        test::RefuseUnnamedFiles(kind.unnamedRefused);
+        test::BeforeNextLink([](const std::string& target) { std::ofstream(target, std::ios::binary) << "other"; });
+        const Bytes image(44, 0x33);
+        EXPECT_TRUE(SaveSoundFile(s.platform, image)) << kind.name;
+        test::ClearFileFaults();
 
-    const std::string first = SoundFileName(s.platform.localTime), second = SoundFileName(s.platform.localTime, 2);
-    EXPECT_EQ(folder.Names(), (Names{second, first}));  // sorted: "(" before "."
-    EXPECT_EQ(folder.Read(first), (Bytes{'o', 't', 'h', 'e', 'r'}));
-    EXPECT_EQ(folder.Read(second), image);
+        const std::string first = SoundFileName(s.platform.localTime);
+        const std::string second = SoundFileName(s.platform.localTime, 2);
+        EXPECT_EQ(folder.Names(), (Names{second, first})) << kind.name;  // sorted: "(" before "."
+        EXPECT_EQ(folder.Read(first), (Bytes{'o', 't', 'h', 'e', 'r'})) << kind.name;
+        EXPECT_EQ(folder.Read(second), image) << kind.name;
+    }
 }
 
 TEST(ExecutableFolder, HoldsTheRunningProgram) {
@@ -123,39 +145,44 @@ TEST(SaveSoundFile, FailedSaveLeavesNothingBehind) {
     const std::string earlierName = "语音2024年3月5日14时7分9秒.wav";
     const Bytes earlier(4000, 0x11);
     Names skipped;
-    for (const auto& c : cases) {
-        if (c.folder != Folder::FileSizeLimited && !CanMount()) {
-            skipped.push_back(c.name);
-            continue;
-        }
-        TempFolder folder;
-        std::optional<Mount> mount;
-        if (c.folder != Folder::FileSizeLimited) {
-            mount.emplace(folder.path, c.folder == Folder::Full ? "size=64k" : "size=1m");
-            ASSERT_TRUE(mount->ok) << c.name << ": " << std::strerror(errno);
-        }
-        ASSERT_EQ(WriteNewFileAtomically((folder.path / earlierName).string(), earlier),
-                  WriteOutcome::Written)
-            << c.name;
-        if (c.folder == Folder::ReadOnly) {
-            ASSERT_EQ(::mount(nullptr, mount->at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
-                << c.name << ": " << std::strerror(errno);
-        }
+    for (const auto& kind : kTemporaryKinds) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(kind.name) + ", " + c.name;
+            if (c.folder != Folder::FileSizeLimited && !CanMount()) {
+                skipped.push_back(name);
+                continue;
+            }
+            TempFolder folder;
+            std::optional<Mount> mount;
+            if (c.folder != Folder::FileSizeLimited) {
+                mount.emplace(folder.path, c.folder == Folder::Full ? "size=64k" : "size=1m");
+                ASSERT_TRUE(mount->ok) << name << ": " << std::strerror(errno);
+            }
+            ASSERT_EQ(WriteNewFileAtomically((folder.path / earlierName).string(), earlier),
+                      WriteOutcome::Written)
+                << name;
+            if (c.folder == Folder::ReadOnly) {
+                ASSERT_EQ(::mount(nullptr, mount->at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                    << name << ": " << std::strerror(errno);
+            }
 
-        Started s;
-        s.platform.programFolder = folder.path.string();
-        s.platform.SetChecked(选择框1, true);
-        s.app.sessionIdentifier = "sid";
-        s.platform.library.pieces.push_back({.bytes = Bytes(256 * 1024, 0x22), .status = 2});
-        {
-            std::optional<FileSizeLimit> limit;
-            if (c.folder == Folder::FileSizeLimited) limit.emplace(64 * 1024);
-            CollectAudio(s.app);
-        }
+            Started s;
+            s.platform.programFolder = folder.path.string();
+            test::RefuseUnnamedFiles(kind.unnamedRefused);
+            s.platform.SetChecked(选择框1, true);
+            s.app.sessionIdentifier = "sid";
+            s.platform.library.pieces.push_back({.bytes = Bytes(256 * 1024, 0x22), .status = 2});
+            {
+                std::optional<FileSizeLimit> limit;
+                if (c.folder == Folder::FileSizeLimited) limit.emplace(64 * 1024);
+                CollectAudio(s.app);
+            }
+            test::ClearFileFaults();
 
-        EXPECT_EQ(s.platform.StatusText(), "语音已合成") << c.name;
-        EXPECT_EQ(folder.Names(), Names{earlierName}) << c.name;
-        EXPECT_EQ(folder.Read(earlierName), earlier) << c.name;
+            EXPECT_EQ(s.platform.StatusText(), "语音已合成") << name;
+            EXPECT_EQ(folder.Names(), Names{earlierName}) << name;
+            EXPECT_EQ(folder.Read(earlierName), earlier) << name;
+        }
     }
     if (!skipped.empty()) GTEST_SKIP() << "no mount namespace here; not run: " << skipped.size() << " cases";
 }

@@ -34,8 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 16000;
 
-Bytes WaveBytes(const std::vector<std::int16_t>& samples, std::uint16_t formatTag = 1, std::uint16_t blockAlign = 2,
-                bool oddTail = false) {
+WaveImage WaveOf(const std::vector<std::int16_t>& samples, std::uint16_t formatTag = 1, std::uint16_t blockAlign = 2,
+                 bool oddTail = false) {
     const std::uint32_t length = static_cast<std::uint32_t>(samples.size() * 2 + (oddTail ? 1 : 0));
     Bytes out;
     auto put = [&](std::uint32_t v, int width) {
@@ -48,7 +48,7 @@ Bytes WaveBytes(const std::vector<std::int16_t>& samples, std::uint16_t formatTa
     put(kRate, 4), put(kRate * 2, 4), put(blockAlign, 2), put(16, 2), tag("data"), put(length, 4);
     for (std::int16_t s : samples) put(static_cast<std::uint16_t>(s), 2);
     if (oddTail) out.push_back(0x7F);
-    return out;
+    return WaveImage::CopyOf(out);
 }
 
 // pactl's output, its errors left out.
@@ -193,7 +193,7 @@ TEST_F(SoundPlayerOnServer, PlaysTheDataChunkOnceByteForByte) {
     }
     SoundPlayer player;
     {
-        const WaveImage image = WaveImage::CopyOf(WaveBytes(pattern, 1, 2, /*oddTail=*/true));
+        const WaveImage image = WaveOf(pattern, 1, 2, /*oddTail=*/true);
         ASSERT_TRUE(player.Play(image));
     }  // the caller's reference is gone: the player keeps its own
     const std::size_t tail = kRate / 4;
@@ -218,11 +218,11 @@ TEST_F(SoundPlayerOnServer, OverlappingSoundsBothPlayWhole) {
     auto firstCount = [](const auto& s) { return CountIf(s, {1000, 1100}); };
     auto secondCount = [](const auto& s) { return CountIf(s, {100, 1100}); };
     SoundPlayer player;
-    ASSERT_TRUE(player.Play(WaveBytes(first)));
+    ASSERT_TRUE(player.Play(WaveOf(first)));
     ASSERT_TRUE(capture_->WaitFor([&](const auto& s) { return firstCount(s) >= kRate / 10; }))
         << "the first sound did not start";
     EXPECT_EQ(LiveStreams(), 1u);
-    ASSERT_TRUE(player.Play(WaveBytes(second)));
+    ASSERT_TRUE(player.Play(WaveOf(second)));
     EXPECT_TRUE(capture_->WaitFor([&](const auto& s) {
         return firstCount(s) >= first.size() && secondCount(s) >= second.size();
     }));
@@ -246,7 +246,7 @@ TEST_F(SoundPlayerOnServer, StoppingEndsALongSoundAtOnce) {
     const std::vector<std::int16_t> tenSeconds(kRate * 10, 500);
     for (const Case& c : cases) {
         auto player = std::make_unique<SoundPlayer>();
-        ASSERT_TRUE(player->Play(WaveBytes(tenSeconds))) << c.name;
+        ASSERT_TRUE(player->Play(WaveOf(tenSeconds))) << c.name;
         const std::size_t before = CountIf(capture_->Samples(), {500});
         ASSERT_TRUE(capture_->WaitFor([&](const auto& s) { return CountIf(s, {500}) >= before + kRate / 4; }))
             << c.name;
@@ -269,7 +269,7 @@ TEST_F(SoundPlayerOnServer, RefusedFormatPlaysNothingAndSaysNothing) {
     for (const Case& c : {Case{"MPEG layer 3 tag", 0x55, 2}, Case{"block align not one frame", 1, 3}}) {
         SoundPlayer player;
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(player.Play(WaveBytes(samples, c.formatTag, c.blockAlign))) << c.name;
+        EXPECT_TRUE(player.Play(WaveOf(samples, c.formatTag, c.blockAlign))) << c.name;
         std::this_thread::sleep_for(300ms);
         player.StopAll();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
@@ -279,9 +279,8 @@ TEST_F(SoundPlayerOnServer, RefusedFormatPlaysNothingAndSaysNothing) {
 
 TEST(SoundPlayer, RefusesWhatTheChunkWalkRefuses) {
     SoundPlayer player;
-    EXPECT_FALSE(player.Play(WaveBytes({}))) << "empty data";
-    EXPECT_FALSE(player.Play(Bytes(64, 0))) << "no RIFF";
-    EXPECT_FALSE(player.Play(WaveImage::CopyOf(Bytes(64, 0)))) << "no RIFF, shared";
+    EXPECT_FALSE(player.Play(WaveOf({}))) << "empty data";
+    EXPECT_FALSE(player.Play(WaveImage::CopyOf(Bytes(64, 0)))) << "no RIFF";
 }
 
 TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {
@@ -292,8 +291,8 @@ TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {
     {
         SoundPlayer player;
         const auto start = Clock::now();
-        EXPECT_TRUE(player.Play(WaveBytes(std::vector<std::int16_t>(kRate, 300))));
-        EXPECT_TRUE(player.Play(WaveBytes(std::vector<std::int16_t>(kRate, 300))));
+        EXPECT_TRUE(player.Play(WaveOf(std::vector<std::int16_t>(kRate, 300))));
+        EXPECT_TRUE(player.Play(WaveOf(std::vector<std::int16_t>(kRate, 300))));
         EXPECT_LT(Clock::now() - start, 500ms) << "Play waited for the connection";
         std::this_thread::sleep_for(200ms);
     }
@@ -339,12 +338,12 @@ TEST(SoundPlayer, WithoutAThreadPlaysNothingAndSaysNothing) {
     {
         NoThreads noThreads;
         ASSERT_THROW(std::thread([] {}).join(), std::system_error) << "the fault does not bite";
-        EXPECT_NO_THROW(accepted = player.Play(WaveBytes(std::vector<std::int16_t>(kRate, 300))));
+        EXPECT_NO_THROW(accepted = player.Play(WaveOf(std::vector<std::int16_t>(kRate, 300))));
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(accepted);
     // Nothing is left half-made: the player stops and plays as before.
-    EXPECT_TRUE(player.Play(WaveBytes(std::vector<std::int16_t>(kRate / 10, 300))));
+    EXPECT_TRUE(player.Play(WaveOf(std::vector<std::int16_t>(kRate / 10, 300))));
     player.StopAll();
 }
 

@@ -18,7 +18,7 @@ namespace vw::test {
 
 struct Started {
     FakePlatform platform;
-    App app{platform};
+    App app{platform, platform.library};
     Started() {
         platform.LoadMainWindow(MainWindowDescription(), [this](Routine r) { Dispatch(app, r); });
         platform.library.calls.clear();

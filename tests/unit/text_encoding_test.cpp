@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "synthesis/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace vw {
 namespace {

@@ -1,7 +1,8 @@
 // The run time on Qt 6 Widgets: builds the main window from its description
-// (the skinned frameless window, its controls and bindings), answers the
-// program's control roles, runs the message loop, plays sounds, reaches the
-// speech client library and shows the fatal error box.
+// (window_builder.h), answers the program's control roles, runs the message
+// loop, plays sounds and shows the fatal error box. It also loads the speech
+// client library, so that the error box and the end of the run release it,
+// but hands it out (Speech) rather than answering its calls.
 //
 // Window thread only; a QApplication must exist for the platform's lifetime.
 #pragma once
@@ -12,6 +13,8 @@
 #include <unordered_map>
 
 #include "platform/platform.h"
+#include "platform/qt/window_builder.h"
+#include "platform/speech_client.h"
 
 class QComboBox;
 class QEventLoop;
@@ -26,9 +29,6 @@ class SpeechLibrary;
 
 inline constexpr std::string_view kDescriptionUnreadable = "载入窗口模板数据段出错!";
 inline constexpr std::string_view kWindowNotLoaded = "载入启动窗口失败";
-
-// Empty when the description can be built; otherwise what is wrong with it.
-std::string CheckDescription(const WindowDescription& description);
 
 class QtPlatform : public Platform {
 public:
@@ -63,15 +63,11 @@ public:
     LocalTime CurrentLocalTime() override;
     std::chrono::steady_clock::time_point MonotonicNow() override;
 
-    std::int32_t MSPLogin(const char* user, const char* password, const char* params) override;
-    const char* QTTSSessionBegin(const char* params, std::int32_t* errorCode) override;
-    std::int32_t QTTSTextPut(const char* session, const char* text, std::uint32_t length,
-                             const char* params) override;
-    const void* QTTSAudioGet(const char* session, std::uint32_t* length, std::int32_t* status,
-                             std::int32_t* errorCode) override;
-    std::int32_t QTTSSessionEnd(const char* session, const char* reason) override;
-
     [[noreturn]] void RunTimeError(int code, std::string_view message) override;
+
+    // The speech client library, loaded from the program's folder first; a
+    // missing library or entry point ends in RunTimeError.
+    SpeechClient& Speech();
 
     // The end of a normal run: every sound stops, then the library is released.
     void StopAllSounds();
@@ -85,7 +81,6 @@ public:
     QWidget* Control(ControlNumber number) const;
 
 private:
-    void BuildWindow(const WindowDescription& description);
     void Fire(ControlNumber control, Routine routine);
     QComboBox* Combo(ControlNumber list) const;
     void Closed();

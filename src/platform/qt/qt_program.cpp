@@ -16,7 +16,6 @@
 
 #include <QApplication>
 
-#include "app/app.h"
 #include "platform/files.h"
 #include "platform/qt/qt_platform.h"
 
@@ -105,9 +104,7 @@ std::string MissingDisplay() {
 
 }  // namespace
 
-int RunQtProgram(int argc, char** argv) { return RunQtProgram(argc, argv, {}); }
-
-int RunQtProgram(int argc, char** argv, const QtProgramOptions& options) {
+int RunQtProgram(int argc, char** argv, const ProgramBody& program, const QtProgramOptions& options) {
     if (const std::string missing = MissingDisplay(); !missing.empty()) {
         std::fprintf(stderr, "%s：%s\n", std::string(kWindowNotLoaded).c_str(), missing.c_str());
         return 255;
@@ -127,7 +124,7 @@ int RunQtProgram(int argc, char** argv, const QtProgramOptions& options) {
     if (options.shown) {
         platform.SetShownObserver([&platform, &options] { options.shown(platform); });
     }
-    const int result = ProgramStart(platform);
+    const int result = program(platform, platform.Speech());
     platform.StopAllSounds();
     platform.ReleaseSpeechLibrary();
     return result;

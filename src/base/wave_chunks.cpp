@@ -1,4 +1,4 @@
-#include "audio/wave_chunks.h"
+#include "base/wave_chunks.h"
 
 #include <algorithm>
 #include <cstring>

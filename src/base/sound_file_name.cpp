@@ -1,4 +1,4 @@
-#include "audio/sound_file.h"
+#include "base/sound_file_name.h"
 
 namespace vw {
 
@@ -19,18 +19,6 @@ std::string SoundFileName(const LocalTime& time, int copy) {
     std::string name = "语音" + DateTimeText(time);
     if (copy > 1) name += "(" + std::to_string(copy) + ")";
     return name + ".wav";
-}
-
-bool SaveSoundFile(Platform& platform, std::span<const std::uint8_t> image) {
-    const LocalTime now = platform.CurrentLocalTime();
-    const std::string folder = platform.ProgramFolder();
-    for (int copy = 1;; ++copy) {
-        switch (platform.WriteNewFile(folder + "/" + SoundFileName(now, copy), image)) {
-        case WriteOutcome::Written: return true;
-        case WriteOutcome::Failed: return false;
-        case WriteOutcome::NameTaken: break;
-        }
-    }
 }
 
 }  // namespace vw

@@ -1,4 +1,4 @@
-#include "platform/allocation.h"
+#include "base/allocation.h"
 
 namespace vw {
 

@@ -1,4 +1,4 @@
-#include "synthesis/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <iconv.h>
 
