@@ -96,15 +96,18 @@ bool SoundPlayer::Play(const WaveImage& image) {
     sound->image = image;
     sound->bytes = view->data.first(length);
     Sound* raw = sound.get();
+    // Listed before its thread starts: a list that cannot grow must not leave
+    // a running thread that nothing joins.
+    sounds_.push_back(std::move(sound));
     try {
-        sound->thread = std::thread([raw] {
+        raw->thread = std::thread([raw] {
             raw->Run();
             raw->finished = true;
         });
     } catch (const std::system_error&) {
+        sounds_.pop_back();
         return true;  // no thread to play it on: silence, like a missing device
     }
-    sounds_.push_back(std::move(sound));
     return true;
 }
 
