@@ -50,8 +50,11 @@ mode_t CreationMode() {
 // the file system allows it, so a crash leaves nothing behind; otherwise a
 // hidden name beside `path`, returned in `temporary`.
 int CreateTemporary(const std::string& folder, const std::string& path, std::string& temporary) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+    // An unnamed file can only be linked through /proc/self/fd.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+    }
     temporary = folder + "/." + BaseNameOf(path) + ".XXXXXX";
     const int named = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (named < 0) {
