@@ -93,11 +93,12 @@ TEST(RealExecutableWithoutDisplay, SaysSoInOneLineAndEndsWith255) {
     while (access(("/tmp/.X11-unix/X" + std::to_string(unused)).c_str(), F_OK) == 0) ++unused;
     struct Case {
         std::string name;
-        std::vector<std::string> display;  // what env does with DISPLAY
+        std::vector<std::string> display;  // what env does with DISPLAY and the Qt platform
     } cases[] = {
         {"DISPLAY unset", {"-u", "DISPLAY"}},
         {"no server at DISPLAY", {"DISPLAY=:" + std::to_string(unused)}},
         {"DISPLAY without a number", {"DISPLAY=nonsense"}},
+        {"the X platform asked for, no server", {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + std::to_string(unused)}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {"env", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};

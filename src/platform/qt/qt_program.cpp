@@ -86,10 +86,14 @@ bool XServerAnswers(const std::string& display) {
 }
 
 // Qt ends the process inside QApplication when its platform finds no display,
-// so the program looks first. A platform named in QT_QPA_PLATFORM is left to
-// Qt. Returns what is missing, or "" when there is a display to use.
+// so the program looks first. A platform named in QT_QPA_PLATFORM that needs
+// no window system (offscreen, vnc...) is left to Qt. Returns what is
+// missing, or "" when there is a display to use.
 std::string MissingDisplay() {
-    if (!Environment("QT_QPA_PLATFORM").empty()) return {};
+    const std::string platform = Environment("QT_QPA_PLATFORM");
+    if (!platform.empty() && platform.find("xcb") == std::string::npos &&
+        platform.find("wayland") == std::string::npos)
+        return {};
     const std::string wayland = Environment("WAYLAND_DISPLAY");
     if (!wayland.empty()) {
         const std::string socket =
