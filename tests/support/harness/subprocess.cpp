@@ -123,7 +123,7 @@ Finished Run(const Command& command, std::chrono::seconds limit) {
     const auto end = Clock::now() + limit;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipe for " << command.argv.at(0) << ": " << std::strerror(errno);
+        ADD_FAILURE() << "no pipe for " << (command.argv.empty() ? "" : command.argv[0]) << ": " << std::strerror(errno);
         return {};
     }
     const pid_t pid = Spawn(command, fds[1]);
@@ -162,6 +162,12 @@ ChildOutcome RunInChild(const std::function<int()>& body, std::chrono::seconds l
         return {};
     }
     const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "no child: " << std::strerror(errno);
+        close(fds[0]);
+        close(fds[1]);
+        return {};
+    }
     if (pid == 0) {
         setpgid(0, 0);  // a group of its own, so that what it starts ends with it
         close(fds[0]);
