@@ -7,13 +7,18 @@
 # layer of its own. Files outside every layer (main.cpp) may include
 # anything; an include that names no layer (<vector>, "msc/msc.h") is left
 # alone. A path with ".." is refused, since it could climb around the table.
+# A quoted include counts both from the including file's folder and from
+# SOURCE_ROOT, as the compiler looks in both.
 cmake_minimum_required(VERSION 3.25)
 
 set(VW_LAYERS base platform platform/qt app synthesis)
 set(VW_MAY_INCLUDE_base "")
 set(VW_MAY_INCLUDE_platform base)
 set(VW_MAY_INCLUDE_platform/qt base platform)
-set(VW_MAY_INCLUDE_app base platform)
+# app/ and synthesis/ are one layer, the program's routines, split by role:
+# they call each other (the created event's handler fills the lists, the start
+# button's handler begins the session), so they may include each other.
+set(VW_MAY_INCLUDE_app base platform synthesis)
 set(VW_MAY_INCLUDE_synthesis base platform app)
 
 if(NOT IS_DIRECTORY "${SOURCE_ROOT}")
@@ -49,13 +54,25 @@ foreach(file IN LISTS files)
             list(APPEND refused "${file} includes ${included}: a path that climbs")
             continue()
         endif()
-        vw_layer_of("${included}" target)
-        if(target STREQUAL "" OR target STREQUAL own OR target IN_LIST VW_MAY_INCLUDE_${own})
-            continue()
+        # A quoted include is looked for beside the including file before
+        # the include roots, so "qt/x.h" from platform/ reaches platform/qt.
+        set(candidates "${included}")
+        if(line MATCHES "\"")
+            get_filename_component(folder "${file}" DIRECTORY)
+            if(folder)
+                list(APPEND candidates "${folder}/${included}")
+            endif()
         endif()
-        set(allowed ${own} ${VW_MAY_INCLUDE_${own}})
-        list(JOIN allowed ", " allowed)
-        list(APPEND refused "${file} includes ${included}: ${own} may include only ${allowed}")
+        foreach(candidate IN LISTS candidates)
+            vw_layer_of("${candidate}" target)
+            if(target STREQUAL "" OR target STREQUAL own OR target IN_LIST VW_MAY_INCLUDE_${own})
+                continue()
+            endif()
+            set(allowed ${own} ${VW_MAY_INCLUDE_${own}})
+            list(JOIN allowed ", " allowed)
+            list(APPEND refused "${file} includes ${included}: ${own} may include only ${allowed}")
+            break()
+        endforeach()
     endforeach()
 endforeach()
 
