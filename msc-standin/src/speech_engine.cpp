@@ -166,8 +166,9 @@ private:
         }
     }
 
-    // Ends a stream that could not be finished normally; discarding its
-    // unconverted audio keeps this free of allocation.
+    // Ends a stream that could not be finished normally. Cancelled first, so
+    // that its last fetch drops the resampler's tail instead of flushing it;
+    // neither call allocates.
     static void Abandon(AudioStream& stream) noexcept {
         try {
             stream.Cancel();

@@ -1,6 +1,7 @@
 // A main window built by the Qt run time from the program's description, with
 // a dispatcher that records the routines the bindings fire instead of running
-// the program. No speech library is reachable from its folder.
+// the program. No speech library is reachable from its folder. The Qt
+// application's thread only.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 // lists, the synthesis request, the collection and the WAVE image: the window
 // is loaded, the lists hold their defaults, and the login's traces are
 // cleared. With it, the temporary folder of tests/support/harness.
+// One thread, like the program.
 #pragma once
 
 #include <cstdint>
