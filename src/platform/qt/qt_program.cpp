@@ -28,7 +28,13 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-// Whether a stream socket at `address` accepts a connection within a moment.
+// The connection that found the display, kept until Qt holds its own: an X
+// server with no other client resets when its last client leaves and refuses
+// connections meanwhile, which a probe closed at once would bring about.
+int heldProbe = -1;
+
+// Whether a stream socket at `address` accepts a connection within a moment;
+// a connection made is kept in heldProbe.
 bool Connects(int family, const sockaddr* address, socklen_t length) {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
@@ -40,7 +46,11 @@ bool Connects(int family, const sockaddr* address, socklen_t length) {
         connected = ::poll(&p, 1, 2000) == 1 &&
                     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
-    ::close(fd);
+    if (connected && heldProbe < 0) {
+        heldProbe = fd;
+    } else {
+        ::close(fd);
+    }
     return connected;
 }
 
@@ -124,6 +134,10 @@ int RunQtProgram(int argc, char** argv, const ProgramBody& program, const QtProg
     char* qtArgv[] = {name.data(), nullptr};
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
+    if (heldProbe >= 0) {
+        ::close(heldProbe);
+        heldProbe = -1;
+    }
     QtPlatform platform(folder);
     if (options.shown) {
         platform.SetShownObserver([&platform, &options] { options.shown(platform); });
