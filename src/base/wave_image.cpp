@@ -24,12 +24,6 @@ MallocBlock Allocate(std::size_t size) {
 WaveImage::WaveImage(MallocBlock block, std::size_t size)
     : bytes_(block.release(), FreeBlock{}), size_(size) {}
 
-WaveImage WaveImage::CopyOf(std::span<const std::uint8_t> bytes) {
-    MallocBlock block = Allocate(bytes.size());
-    if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
-    return WaveImage(std::move(block), bytes.size());
-}
-
 void WriteWaveHeader(std::uint8_t* h, std::uint32_t audioLength, std::uint32_t rate) {
     constexpr std::uint16_t kChannels = 1;
     constexpr std::uint16_t kBitsPerSample = 16;

@@ -35,8 +35,6 @@ public:
     // Takes over `block` (from malloc or realloc, at least `size` bytes long),
     // whose first `size` bytes are the finished image.
     WaveImage(MallocBlock block, std::size_t size);
-    // A new block holding a copy of `bytes`; OutOfMemory if there is no room.
-    static WaveImage CopyOf(std::span<const std::uint8_t> bytes);
 
     std::span<const std::uint8_t> span() const { return {bytes_.get(), size_}; }
     std::size_t size() const { return size_; }

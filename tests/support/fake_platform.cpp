@@ -63,6 +63,14 @@ void FakePlatform::UserPick(ControlNumber list, int index) {
     Fire(list, Event::ItemSelected);
 }
 
+bool FakePlatform::UserPickItem(ControlNumber list, std::string_view text) {
+    const auto& items = Control(list).items;
+    const auto at = std::find(items.begin(), items.end(), text);
+    if (at == items.end()) return false;
+    UserPick(list, static_cast<int>(at - items.begin()));
+    return true;
+}
+
 void FakePlatform::UserClick(ControlNumber control) {
     FakeControl& c = Control(control);
     if (c.kind == ControlKind::CheckBox) c.checked = !c.checked;

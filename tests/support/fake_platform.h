@@ -94,6 +94,8 @@ public:
 
     // --- what a user does ---
     void UserPick(ControlNumber list, int index);  // selects, then fires ItemSelected
+    // UserPick of the item whose text is `text`; false, picking nothing, when none is.
+    [[nodiscard]] bool UserPickItem(ControlNumber list, std::string_view text);
     void UserClick(ControlNumber control);         // toggles a check box; fires Click
     void UserPressPicture(ControlNumber control);
     void SetEditText(std::string text) { Control(editNumber).text = std::move(text); }

@@ -4,7 +4,6 @@
 // than a second of sound that is not silence. The English voices also read
 // English text in every encoding the list offers, and a sentence that mixes
 // English and Chinese.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,10 +48,7 @@ struct Program {
         platform.LoadMainWindow(MainWindowDescription(), [this](Routine r) { Dispatch(app, r); });
     }
     void Pick(ControlNumber list, const std::string& item) {
-        const auto& items = platform.Control(list).items;
-        const auto at = std::find(items.begin(), items.end(), item);
-        ASSERT_NE(at, items.end()) << item;
-        platform.UserPick(list, static_cast<int>(at - items.begin()));
+        ASSERT_TRUE(platform.UserPickItem(list, item)) << item;
     }
 };
 

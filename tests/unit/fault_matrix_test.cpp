@@ -141,10 +141,7 @@ struct ProgramRun {
         });
     }
     void Pick(ControlNumber list, const std::string& item) {
-        const auto& items = platform.Control(list).items;
-        const auto at = std::find(items.begin(), items.end(), item);
-        ASSERT_NE(at, items.end()) << item;
-        platform.UserPick(list, static_cast<int>(at - items.begin()));
+        ASSERT_TRUE(platform.UserPickItem(list, item)) << item;
     }
 };
 

@@ -30,6 +30,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+
+// Any bytes as an image, well formed or not, for the player to judge.
+WaveImage ImageOf(const Bytes& bytes) {
+    MallocBlock block(static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size())));
+    if (!block) throw std::bad_alloc();
+    if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
+    return WaveImage(std::move(block), bytes.size());
+}
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 16000;
@@ -48,7 +56,7 @@ WaveImage WaveOf(const std::vector<std::int16_t>& samples, std::uint16_t formatT
     put(kRate, 4), put(kRate * 2, 4), put(blockAlign, 2), put(16, 2), tag("data"), put(length, 4);
     for (std::int16_t s : samples) put(static_cast<std::uint16_t>(s), 2);
     if (oddTail) out.push_back(0x7F);
-    return WaveImage::CopyOf(out);
+    return ImageOf(out);
 }
 
 // pactl's output, its errors left out.
@@ -280,7 +288,7 @@ TEST_F(SoundPlayerOnServer, RefusedFormatPlaysNothingAndSaysNothing) {
 TEST(SoundPlayer, RefusesWhatTheChunkWalkRefuses) {
     SoundPlayer player;
     EXPECT_FALSE(player.Play(WaveOf({}))) << "empty data";
-    EXPECT_FALSE(player.Play(WaveImage::CopyOf(Bytes(64, 0)))) << "no RIFF";
+    EXPECT_FALSE(player.Play(ImageOf(Bytes(64, 0)))) << "no RIFF";
 }
 
 TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {

@@ -29,14 +29,7 @@ struct Started {
     }
     // Picks the item whose text is `text`, as a user would.
     void Pick(ControlNumber list, const std::string& text) {
-        const auto& items = platform.Control(list).items;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i] == text) {
-                platform.UserPick(list, static_cast<int>(i));
-                return;
-            }
-        }
-        ADD_FAILURE() << "no item " << text;
+        if (!platform.UserPickItem(list, text)) ADD_FAILURE() << "no item " << text;
     }
     std::vector<std::string> Calls() const { return platform.library.FunctionsCalled(); }
 };
