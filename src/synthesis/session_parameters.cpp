@@ -1,10 +1,10 @@
 #include <array>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
 #include "app/controls.h"
+#include "app/engines.h"
 
 namespace vw {
 
@@ -13,15 +13,6 @@ using namespace control;
 namespace {
 
 // Codes are chosen by a list's index, never by its item text.
-constexpr std::array<std::string_view, 3> kEngineCodes = {"intp65", "intp65_en", "vivi21"};
-constexpr std::array<std::string_view, 2> kChineseVoiceCodes = {"xiaoyan", "xiaoyu"};
-constexpr std::array<std::string_view, 2> kEnglishVoiceCodes = {"Catherine", "henry"};
-constexpr std::array<std::string_view, 16> kPersonalVoiceCodes = {
-    "vixm", "vixl", "vixr",  "vixyun", "vixk", "vixqa",  "vixying", "vixq",
-    "vixf", "vinn", "vixjia", "vitch", "vils", "viterry", "viyping", "donaldduck",
-};
-constexpr std::array<std::span<const std::string_view>, 3> kVoiceCodesByEngine = {
-    kChineseVoiceCodes, kEnglishVoiceCodes, kPersonalVoiceCodes};
 constexpr std::array<std::string_view, 2> kTextTypeCodes = {"text", "ssml"};
 
 constexpr std::string_view kNoSuchChoice = "“多项选择”命令的索引值参数小于零或超出了所提供参数表范围";
@@ -39,10 +30,9 @@ auto& RowAt(Platform& platform, const Table& table, int index) {
 void BeginSession(App& app) {
     Platform& p = app.platform;
 
-    const int engine = p.ComboSelection(组合框_引擎类型);
-    const std::string_view engineCode = RowAt(p, kEngineCodes, engine);
-    const std::string_view voiceCode =
-        RowAt(p, kVoiceCodesByEngine[static_cast<std::size_t>(engine)], p.ComboSelection(组合框_发音人));
+    const Engine& engine = RowAt(p, kEngines, p.ComboSelection(组合框_引擎类型));
+    const std::string_view engineCode = engine.code;
+    const std::string_view voiceCode = RowAt(p, engine.voices, p.ComboSelection(组合框_发音人)).code;
     const std::string speed = SelectedItemText(p, 组合框_语速);
     const std::string volume = SelectedItemText(p, 组合框_音量);
     const std::string_view textType = RowAt(p, kTextTypeCodes, p.ComboSelection(组合框_文本类型));

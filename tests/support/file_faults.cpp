@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 extern "C" {
@@ -13,6 +14,7 @@ int __real_fsync(int fd);
 int __real_close(int fd);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_open(const char* path, int flags, ...);
+int __real_access(const char* path, int mode);
 }
 
 namespace vw::test {
@@ -22,7 +24,8 @@ std::atomic<int> fsyncCountdown{0};
 std::atomic<int> closeCountdown{0};
 std::mutex linkHookLock;
 std::function<void(const std::string&)> linkHook;
-std::atomic<bool> refuseUnnamed{false};
+std::atomic<int> unnamedRefusal{0};
+std::atomic<bool> procHidden{false};
 
 // True for the call that brings an armed countdown to zero.
 bool Strikes(std::atomic<int>& countdown) {
@@ -39,6 +42,10 @@ std::function<void(const std::string&)> TakeLinkHook() {
     return std::exchange(linkHook, {});
 }
 
+bool Hidden(const char* path) {
+    return procHidden && path && std::string_view(path).starts_with("/proc/");
+}
+
 }  // namespace
 
 void FailFsyncCall(int nth) { fsyncCountdown = nth; }
@@ -48,13 +55,15 @@ void BeforeNextLink(std::function<void(const std::string& target)> action) {
     linkHook = std::move(action);
 }
 
-void RefuseUnnamedFiles(bool refuse) { refuseUnnamed = refuse; }
+void RefuseUnnamedFiles(int error) { unnamedRefusal = error; }
+void HideProc(bool hide) { procHidden = hide; }
 
 void ClearFileFaults() {
     fsyncCountdown = 0;
     closeCountdown = 0;
     BeforeNextLink({});
-    RefuseUnnamedFiles(false);
+    RefuseUnnamedFiles(0);
+    HideProc(false);
 }
 
 }  // namespace vw::test
@@ -80,6 +89,10 @@ int __wrap_close(int fd) {
 
 int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     if (auto hook = vw::test::TakeLinkHook()) hook(to);
+    if (vw::test::Hidden(from) || vw::test::Hidden(to)) {
+        errno = ENOENT;
+        return -1;
+    }
     return __real_linkat(fromFolder, from, toFolder, to, flags);
 }
 
@@ -91,11 +104,23 @@ int __wrap_open(const char* path, int flags, ...) {
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
     }
-    if ((flags & O_TMPFILE) == O_TMPFILE && vw::test::refuseUnnamed) {
-        errno = EOPNOTSUPP;
+    if (vw::test::Hidden(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE && vw::test::unnamedRefusal != 0) {
+        errno = vw::test::unnamedRefusal;
         return -1;
     }
     return __real_open(path, flags, mode);
+}
+
+int __wrap_access(const char* path, int mode) {
+    if (vw::test::Hidden(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return __real_access(path, mode);
 }
 
 }  // extern "C"

@@ -96,6 +96,52 @@ TEST(BeginSession, ParameterTextFollowsTheSelections) {
     }
 }
 
+// Every voice a user can pick, picked as a user does and sent by pressing
+// start: the parameter text names that voice's engine and voice codes.
+TEST(BeginSession, EveryVoiceSendsItsOwnCodes) {
+    struct Case {
+        const char* engine;
+        const char* voice;
+        const char* engineCode;
+        const char* voiceCode;
+    } cases[] = {
+        {"中文合成引擎", "小妍(青年女声)", "intp65", "xiaoyan"},
+        {"中文合成引擎", "小宇(青年男声)", "intp65", "xiaoyu"},
+        {"英文合成引擎", "Catherine（英文女声）", "intp65_en", "Catherine"},
+        {"英文合成引擎", "henry（英文男声）", "intp65_en", "henry"},
+        {"个性化语音引擎", "小梅（粤语）", "vivi21", "vixm"},
+        {"个性化语音引擎", "小莉（台湾普通话）", "vivi21", "vixl"},
+        {"个性化语音引擎", "小蓉（四川话）", "vivi21", "vixr"},
+        {"个性化语音引擎", "小芸（东北话）", "vivi21", "vixyun"},
+        {"个性化语音引擎", "小坤（河南话）", "vivi21", "vixk"},
+        {"个性化语音引擎", "小强（湖南话）", "vivi21", "vixqa"},
+        {"个性化语音引擎", "小莹（陕西话）", "vivi21", "vixying"},
+        {"个性化语音引擎", "小芹（青年女声）", "vivi21", "vixq"},
+        {"个性化语音引擎", "小峰（青年男声）", "vivi21", "vixf"},
+        {"个性化语音引擎", "楠楠（童年女声）", "vivi21", "vinn"},
+        {"个性化语音引擎", "小佳（少年女声）", "vivi21", "vixjia"},
+        {"个性化语音引擎", "天畅（青年女声）", "vivi21", "vitch"},
+        {"个性化语音引擎", "老孙（老年男声）", "vivi21", "vils"},
+        {"个性化语音引擎", "Terry（青年女英文）", "vivi21", "viterry"},
+        {"个性化语音引擎", "艳萍（带语气）", "vivi21", "viyping"},
+        {"个性化语音引擎", "唐老鸭（卡通）", "vivi21", "donaldduck"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.engine) + "/" + c.voice;
+        const bool english = name.find("英文") != std::string::npos;
+        Started s;
+        s.Pick(组合框_引擎类型, c.engine);
+        s.Pick(组合框_发音人, c.voice);
+        s.platform.SetEditText(english ? "Good morning, how are you?" : "今天天气很好。");
+        s.platform.UserClick(按钮_开始合成);
+        EXPECT_EQ(ParametersSent(s), std::string("ssm=1,ent=") + c.engineCode + ",vcn=" + c.voiceCode +
+                                         ",spd=3,vol=8,ttp=text,tte=GB2312,bgs=0,aue=speex;7,"
+                                         "auf=audio/L16;rate=16000")
+            << name;
+        EXPECT_EQ(s.platform.StatusText(), "语音已合成") << name;
+    }
+}
+
 TEST(BeginSession, IdentifierReplacesTheHeldOne) {
     struct Case {
         const char* name;

@@ -48,16 +48,28 @@ TEST(SoundFileName, DateAndTheTimeRowThatFits) {
 }
 
 // Both ways to a new file: an unnamed one linked in, and a hidden temporary
-// name where the file system has no unnamed files.
+// name where the system has no unnamed files or cannot link one, having no
+// /proc to name it by.
 struct TemporaryKind {
     const char* name;
-    bool unnamedRefused;
+    int unnamedRefusal;  // the error of open with O_TMPFILE; 0 for none
+    bool withoutProc;
 };
-constexpr TemporaryKind kTemporaryKinds[] = {{"unnamed", false}, {"hidden name", true}};
+constexpr TemporaryKind kTemporaryKinds[] = {
+    {"unnamed", 0, false},
+    {"hidden name, file system without unnamed files", EOPNOTSUPP, false},
+    {"hidden name, kernel without unnamed files", EISDIR, false},
+    {"hidden name, no /proc", 0, true},
+};
+
+void ArmFileFaults(const TemporaryKind& kind) {
+    test::RefuseUnnamedFiles(kind.unnamedRefusal);
+    test::HideProc(kind.withoutProc);
+}
 
 TEST(WriteNewFileAtomically, NeverReplacesAndLeavesNothingOnFailure) {
     for (const auto& kind : kTemporaryKinds) {
-        test::RefuseUnnamedFiles(kind.unnamedRefused);
+        ArmFileFaults(kind);
         TempFolder folder;
         const std::string taken = (folder.path / "taken.wav").string();
         ASSERT_EQ(WriteNewFileAtomically(taken, Bytes{1, 2}), WriteOutcome::Written) << kind.name;
@@ -93,7 +105,7 @@ TEST(SaveSoundFile, FileThatAppearsJustBeforeTheLinkIsKept) {
         TempFolder folder;
         Started s;
         s.platform.programFolder = folder.path.string();
-        test::RefuseUnnamedFiles(kind.unnamedRefused);
+        ArmFileFaults(kind);
         test::BeforeNextLink([](const std::string& target) { std::ofstream(target, std::ios::binary) << "other"; });
         const Bytes image(44, 0x33);
         EXPECT_TRUE(SaveSoundFile(s.platform, image)) << kind.name;
@@ -168,7 +180,7 @@ TEST(SaveSoundFile, FailedSaveLeavesNothingBehind) {
 
             Started s;
             s.platform.programFolder = folder.path.string();
-            test::RefuseUnnamedFiles(kind.unnamedRefused);
+            ArmFileFaults(kind);
             s.platform.SetChecked(选择框1, true);
             s.app.sessionIdentifier = "sid";
             s.platform.library.pieces.push_back({.bytes = Bytes(256 * 1024, 0x22), .status = 2});
