@@ -3,8 +3,9 @@
 // clicks and key presses at the places the window description gives. It
 // shows itself centred, saves a sound whose header and length match the
 // settings, plays exactly that sound, sends the chosen engine, voice and
-// format to the library, ends with 0 on Esc, and without a library ends with
-// 255 once its error box is closed.
+// format to the library, shows in its status bar that it waits while the
+// library is late, ends with 0 on Esc, and without a library ends with 255
+// once its error box is closed.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -486,6 +488,80 @@ TEST_P(ChoiceReachesTheLibrary, AndTheSavedSound) {
 
 INSTANTIATE_TEST_SUITE_P(Choices, ChoiceReachesTheLibrary, ::testing::ValuesIn(kChoices),
                          [](const auto& info) { return std::string(info.param.id); });
+
+// ---- the status bar as drawn ----
+
+// Where the status bar's first part draws its text, inside its sunken frame,
+// on the screen.
+Rect StatusTextArea(const Rect& window) {
+    const Rect bar = InWindow("状态条1");
+    const int partWidth = MainWindowDescription().statusParts.front().width;
+    return {window.x + bar.x + 4, window.y + bar.y + 3, partWidth - 8, bar.height - 6};
+}
+
+// The right-most column of `pixels` (rows `width` wide) holding a pixel
+// unlike the background, the colour most of them have; -1 when none does.
+int RightmostInk(const std::vector<std::uint32_t>& pixels, int width) {
+    std::map<std::uint32_t, std::size_t> counts;
+    for (std::uint32_t p : pixels) ++counts[p];
+    if (counts.empty() || width <= 0) return -1;
+    const std::uint32_t background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    int rightmost = -1;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const int column = static_cast<int>(i % static_cast<std::size_t>(width));
+        if (pixels[i] != background) rightmost = std::max(rightmost, column);
+    }
+    return rightmost;
+}
+
+// The pixels of `area` once two grabs a moment apart agree.
+std::vector<std::uint32_t> SettledGrab(const Desktop& desktop, const Rect& area) {
+    std::vector<std::uint32_t> last;
+    WaitFor(10s, [&] {
+        std::this_thread::sleep_for(100ms);
+        std::vector<std::uint32_t> now = desktop.Grab(area);
+        const bool settled = now == last;
+        last = std::move(now);
+        return settled;
+    });
+    return last;
+}
+
+// A library whose first piece comes late keeps the window thread in its
+// audio call; the status bar meanwhile shows that the text went out
+// ("成功发送转换文本，等待返回结果中......"), which reaches further right than
+// the login's "已成功连接服务器". Only the text set after the first piece
+// ("正在合成语音，请稍候...") could also, so the grab must come before it.
+TEST_F(UserDesktop, ShowsTheWaitingTextWhileTheFirstPieceIsLate) {
+    ProgramRun run(*desktop, Library::Recording);
+    std::ofstream(run.Folder() + "/first-piece-delay-ms") << 3000;
+    ASSERT_TRUE(run.Shown());
+    const Rect area = StatusTextArea(run.Place());
+    const auto connected = SettledGrab(*desktop, area);
+    const int connectedEnd = RightmostInk(connected, area.width);
+    ASSERT_GE(connectedEnd, 0) << "no status text after login";
+    EXPECT_TRUE(desktop->SavePng(area, VW_E2E_ARTIFACTS "/status-connected.png"));
+
+    const auto logged = [&](std::string_view prefix) {
+        const auto calls = run.Calls();
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    run.ClickOn("按钮_开始合成");
+    const auto alive = [&] { return run.Program().Running(); };
+    ASSERT_TRUE(WaitFor(kLimit, [&] { return logged("FirstPieceDelay\tbegins"); }, alive))
+        << "the library was not asked for audio";
+    // Drawn before the library was asked; the X server may show it a moment later.
+    const bool waiting = WaitFor(2s, [&] { return RightmostInk(desktop->Grab(area), area.width) > connectedEnd; });
+    ASSERT_FALSE(logged("FirstPieceDelay\tends")) << "the first piece came before the status bar was looked at";
+    EXPECT_TRUE(desktop->SavePng(area, VW_E2E_ARTIFACTS "/status-waiting.png"));
+    EXPECT_TRUE(waiting) << "while the library held the first piece back, the status part still showed "
+                            "what it showed before the click (text ending at column "
+                         << connectedEnd << ")";
+    EXPECT_EQ(run.CloseWithEsc(), std::optional<int>(0));
+}
 
 TEST_F(UserDesktop, WithoutTheLibraryTheErrorBoxClosedByAClickEndsItWith255) {
     ASSERT_EQ(Capture({"sh", "-c", "/sbin/ldconfig -p | grep -F libmsc.so"}, {}), "")

@@ -175,7 +175,9 @@ void PartedStatusBar::SetPartText(int part, const QString& text) {
     // would cost more than the piece itself.
     if (shown == text) return;
     shown = text;
-    update(PartRect(part));
+    // Painted now: the window thread may next wait in the speech library for
+    // seconds without running events, and the text must show meanwhile.
+    repaint(PartRect(part));
 }
 
 QString PartedStatusBar::PartText(int part) const {
