@@ -140,10 +140,7 @@ void AudioStream::Finish(int32_t error) {
     ready_.notify_all();
 }
 
-void AudioStream::Cancel() {
-    cancelled_.store(true, std::memory_order_relaxed);
-    ready_.notify_all();
-}
+void AudioStream::Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
 
 void AudioStream::Convert(bool last, std::vector<char>& piece) {
     resampler_->Clear();

@@ -30,6 +30,10 @@ public:
     // No more samples will come; error is MSC_SUCCESS or why synthesis failed.
     void Finish(int32_t error);
 
+    // The text is no longer wanted: the worker stops its synthesis at the
+    // next buffer and the last fetch drops the resampler's tail. It wakes no
+    // waiting fetch: the worker still finishes a cancelled stream, and that
+    // wakes it.
     void Cancel();
     bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 

@@ -128,9 +128,12 @@ MSC_EXPORT int32_t QTTSTextPut(const char* sessionId, const char* text, uint32_t
     int engineRate = 0;
     const int32_t engine = WaitForSpeechEngine(&engineRate);
     if (engine != MSC_SUCCESS) return engine;
-    session->stream = std::make_shared<AudioStream>(engineRate, session->settings.sampleRate,
-                                                    session->settings.background);
-    SubmitSynthesis({session->stream, std::move(utf8), session->settings});
+    auto stream = std::make_shared<AudioStream>(engineRate, session->settings.sampleRate,
+                                                session->settings.background);
+    // Kept only once queued: a stream no worker will finish would leave the
+    // caller polling forever and the session refusing every other text.
+    SubmitSynthesis({stream, std::move(utf8), session->settings});
+    session->stream = std::move(stream);
     return MSC_SUCCESS;
 } catch (...) {
     return MSC_ERROR_RESOURCES;

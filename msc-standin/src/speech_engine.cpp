@@ -85,6 +85,16 @@ void Fault(FaultSite site) {
     if (auto fault = faultForTesting.load(std::memory_order_acquire)) fault(site);
 }
 
+// The engine's status, or a failure where a test makes it fail.
+espeak_ng_STATUS EngineResult(espeak_ng_STATUS status) noexcept {
+    try {
+        Fault(FaultSite::EngineResult);
+    } catch (...) {
+        return ENS_NOT_SUPPORTED;
+    }
+    return status;
+}
+
 class SpeechEngine {
 public:
     void Start() {
@@ -104,6 +114,7 @@ public:
     }
 
     void Submit(SynthesisJob job) {
+        Fault(FaultSite::JobSubmit);
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(std::move(job));
@@ -261,8 +272,8 @@ private:
         espeak_ng_SetParameter(espeakRANGE, v.range, 0);
         const std::string copy(text);  // the engine wants a terminated text
         const unsigned flags = espeakCHARS_UTF8 | (job.settings.ssml ? espeakSSML : 0u);
-        const espeak_ng_STATUS status = espeak_ng_Synthesize(copy.c_str(), copy.size() + 1, 0,
-                                                             POS_CHARACTER, 0, flags, nullptr, nullptr);
+        const espeak_ng_STATUS status = EngineResult(espeak_ng_Synthesize(
+            copy.c_str(), copy.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr));
         if (callbackError_ != MSC_SUCCESS) return callbackError_;
         if (status == ENS_OK || job.stream->Cancelled()) return MSC_SUCCESS;
         return MSC_ERROR_SYNTHESIS_FAILED;

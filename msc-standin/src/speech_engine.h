@@ -37,12 +37,15 @@ int32_t WaitForSpeechEngine(int* sampleRate);
 bool VoiceInstalled(const Voice& voice);
 
 // Queues a job; the stream is finished when its synthesis ends or fails.
+// Throws std::bad_alloc, with nothing queued, when memory runs out.
 void SubmitSynthesis(SynthesisJob job);
 
-// For tests that link the engine in (never exported): `fault` is called on
-// the worker as each job starts and in each audio callback where the audio
-// is stored, and may throw there as an allocation would. Null turns it off.
-enum class FaultSite { JobStart, AudioCallback };
+// For tests that link the engine in (never exported): `fault` is called
+// where a job is queued, on the worker as each job starts and in each audio
+// callback where the audio is stored, and may throw there as an allocation
+// would. It is also called as each synthesis call of the engine returns; a
+// throw there stands for the engine reporting a failure. Null turns it off.
+enum class FaultSite { JobSubmit, JobStart, AudioCallback, EngineResult };
 void SetFaultForTesting(void (*fault)(FaultSite));
 
 }  // namespace msc

@@ -47,6 +47,7 @@ TEST(DecodeText, RefusesBytesNotValidInTheEncoding) {
         TextEncoding encoding;
     } cases[] = {
         {"UTF-8 beyond U+10FFFF", "a\xF4\x90\x80\x80", TextEncoding::Utf8},
+        {"UTF-8 lead byte F5", "a\xF5\x80\x80\x80", TextEncoding::Utf8},
         {"UTF-8 five-byte sequence", "\xF8\x88\x80\x80\x80z", TextEncoding::Utf8},
         {"UTF-8 stray continuation byte", "a\x80", TextEncoding::Utf8},
         {"GBK cut-off pair", "\xC4", TextEncoding::Gbk},
