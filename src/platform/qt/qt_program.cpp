@@ -34,9 +34,10 @@ struct XDisconnect {
 // connections meanwhile, which a connection closed at once would bring about.
 using XConnection = std::unique_ptr<xcb_connection_t, XDisconnect>;
 
-// What `call` writes to standard error, kept from it and folded into one
-// line: libxcb writes the server's refusal there, libwayland its complaints,
-// and the program says a missing display in a line of its own.
+// What `call` writes to standard error, kept from it and folded into one line
+// in parentheses ("" when nothing): libxcb writes the server's refusal there,
+// libwayland its complaints, and the program says a missing display in one
+// line of its own.
 std::string StandardErrorOf(const std::function<void()>& call) {
     int ends[2];
     const int saved = ::dup(STDERR_FILENO);
