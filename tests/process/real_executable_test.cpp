@@ -168,7 +168,8 @@ TEST(RealExecutableWithoutDisplay, ServerRefusingUsIsNoDisplay) {
     const std::string cookieFile = (folder.path / "cookie").string();
     {
         const std::string name = "MIT-MAGIC-COOKIE-1";
-        std::string entry = {'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(name.size())};  // any address and display
+        // Any address and display: family 0xffff, an empty address and number.
+        std::string entry = {'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(name.size())};
         entry += name + std::string("\0\x10", 2) + "vw-cookie-16byte";
         std::ofstream(cookieFile, std::ios::binary) << entry;
     }

@@ -53,7 +53,9 @@ std::string StandardErrorOf(const std::function<void()>& call) {
     ::close(saved);
     std::string said;
     char buffer[256];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(ends[0]);
     for (char& c : said) {
         if (c == '\n' || c == '\r') c = ' ';
