@@ -8,7 +8,7 @@ cd "$VW_ROOT"
 VW_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
-    libpulse-dev libespeak-ng-dev espeak-ng-data libsoxr-dev
+    libpulse-dev libespeak-ng-dev espeak-ng-data libsoxr-dev libxcb1-dev libwayland-dev
     fonts-wqy-microhei libgtest-dev
 )
 VW_TEST_PACKAGES=(

@@ -1,17 +1,14 @@
 #include "platform/qt/qt_program.h"
 
 #include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
+#include <wayland-client.h>
+#include <xcb/xcb.h>
 
-#include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -28,98 +25,86 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-// The connection that found the display, kept until Qt holds its own: an X
+struct XDisconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+// The connection that found the X display, held until Qt has its own: an X
 // server with no other client resets when its last client leaves and refuses
-// connections meanwhile, which a probe closed at once would bring about.
-int heldProbe = -1;
+// connections meanwhile, which a connection closed at once would bring about.
+using XConnection = std::unique_ptr<xcb_connection_t, XDisconnect>;
 
-// Whether a stream socket at `address` accepts a connection within a moment;
-// a connection made is kept in heldProbe.
-bool Connects(int family, const sockaddr* address, socklen_t length) {
-    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
-    bool connected = ::connect(fd, address, length) == 0;
-    if (!connected && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t size = sizeof error;
-        connected = ::poll(&p, 1, 2000) == 1 &&
-                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+// What `call` writes to standard error, kept from it and folded into one line
+// in parentheses ("" when nothing): libxcb writes the server's refusal there,
+// libwayland its complaints, and the program says a missing display in one
+// line of its own.
+std::string StandardErrorOf(const std::function<void()>& call) {
+    int ends[2];
+    const int saved = ::dup(STDERR_FILENO);
+    if (saved < 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (saved >= 0) ::close(saved);
+        call();
+        return {};
     }
-    if (connected && heldProbe < 0) {
-        heldProbe = fd;
-    } else {
-        ::close(fd);
+    ::dup2(ends[1], STDERR_FILENO);
+    ::close(ends[1]);
+    call();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(n));
     }
-    return connected;
-}
-
-bool UnixSocketConnects(const std::string& path, bool abstract) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with NUL
-    if (path.size() + offset >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
-                                               (abstract ? 0 : 1));
-    return Connects(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
-}
-
-bool TcpConnects(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-    bool connected = false;
-    for (addrinfo* a = found; a && !connected; a = a->ai_next)
-        connected = Connects(a->ai_family, a->ai_addr, a->ai_addrlen);
-    ::freeaddrinfo(found);
-    return connected;
-}
-
-// Whether an X server answers at `display` ("[host]:number[.screen]"), as
-// far as a connection tells; forms this does not know are left to Qt.
-bool XServerAnswers(const std::string& display) {
-    const auto colon = display.rfind(':');
-    if (colon == std::string::npos) return false;
-    std::string host = display.substr(0, colon);
-    if (host.find('/') != std::string::npos) return true;
-    const std::string rest = display.substr(colon + 1);
-    const std::size_t digits = rest.find_first_not_of("0123456789");
-    const std::string number = rest.substr(0, digits);
-    if (number.empty() || number.size() > 5) return false;
-    if (host.empty() || host == "unix") {
-        const std::string socket = "/tmp/.X11-unix/X" + number;
-        return UnixSocketConnects(socket, true) || UnixSocketConnects(socket, false);
+    ::close(ends[0]);
+    for (char& c : said) {
+        if (c == '\n' || c == '\r') c = ' ';
     }
-    return TcpConnects(host, 6000 + std::stoi(number));
+    const auto last = said.find_last_not_of(' ');
+    said.erase(last == std::string::npos ? 0 : last + 1);
+    return said.empty() ? said : "（" + said + "）";
 }
 
 // Qt ends the process inside QApplication when its platform finds no display,
-// so the program looks first. A platform named in QT_QPA_PLATFORM that needs
-// no window system (offscreen, vnc...) is left to Qt. Returns what is
-// missing, or "" when there is a display to use.
-std::string MissingDisplay() {
+// so the program asks first, through the libraries Qt itself connects with.
+// A platform named in QT_QPA_PLATFORM that needs no window system (offscreen,
+// vnc...) is left to Qt. Returns what is missing, or "" when there is a
+// display to use; an X connection made is handed to `held`.
+std::string MissingDisplay(XConnection& held) {
     const std::string platform = Environment("QT_QPA_PLATFORM");
     if (!platform.empty() && platform.find("xcb") == std::string::npos &&
         platform.find("wayland") == std::string::npos)
         return {};
+    // A compositor's socket handed over in WAYLAND_SOCKET is Qt's to take:
+    // libwayland takes it out of the environment when it connects.
+    if (!Environment("WAYLAND_SOCKET").empty()) return {};
+    std::string missing;
     const std::string wayland = Environment("WAYLAND_DISPLAY");
     if (!wayland.empty()) {
-        const std::string socket =
-            wayland.front() == '/' ? wayland : Environment("XDG_RUNTIME_DIR") + "/" + wayland;
-        if (UnixSocketConnects(socket, false)) return {};
+        wl_display* compositor = nullptr;
+        const std::string said = StandardErrorOf([&] { compositor = wl_display_connect(wayland.c_str()); });
+        if (compositor) {
+            wl_display_disconnect(compositor);
+            return {};
+        }
+        missing = "无法连接显示 WAYLAND_DISPLAY=" + wayland + said + "；";
     }
     const std::string display = Environment("DISPLAY");
-    if (display.empty()) return "没有可用的显示（DISPLAY 未设置）";
-    if (!XServerAnswers(display)) return "无法连接显示 DISPLAY=" + display;
+    if (display.empty()) {
+        return missing.empty() ? "没有可用的显示（DISPLAY 未设置）" : missing + "DISPLAY 未设置";
+    }
+    XConnection x;
+    const std::string said = StandardErrorOf([&] { x.reset(xcb_connect(display.c_str(), nullptr)); });
+    if (xcb_connection_has_error(x.get())) return missing + "无法连接显示 DISPLAY=" + display + said;
+    held = std::move(x);
     return {};
 }
 
 }  // namespace
 
 int RunQtProgram(int argc, char** argv, const ProgramBody& program, const QtProgramOptions& options) {
-    if (const std::string missing = MissingDisplay(); !missing.empty()) {
+    XConnection probe;
+    if (const std::string missing = MissingDisplay(probe); !missing.empty()) {
         std::fprintf(stderr, "%s：%s\n", std::string(kWindowNotLoaded).c_str(), missing.c_str());
         return 255;
     }
@@ -134,10 +119,7 @@ int RunQtProgram(int argc, char** argv, const ProgramBody& program, const QtProg
     char* qtArgv[] = {name.data(), nullptr};
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
-    if (heldProbe >= 0) {
-        ::close(heldProbe);
-        heldProbe = -1;
-    }
+    probe.reset();
     QtPlatform platform(folder);
     if (options.shown) {
         platform.SetShownObserver([&platform, &options] { options.shown(platform); });

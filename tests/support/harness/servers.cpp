@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "folders.h"
 #include "subprocess.h"
@@ -75,70 +76,6 @@ pid_t GuardAgainstOrphans(pid_t target) {
     return guard;
 }
 
-class XServer {
-public:
-    XServer() {
-        if (!Installed("Xvfb")) {
-            const char* shared = std::getenv("DISPLAY");
-            if (shared && *shared) server.address = shared;
-            else server.unavailable = "no X server: Xvfb is not installed and DISPLAY is not set";
-            return;
-        }
-        // A display number of our own choosing: servers left to pick one
-        // themselves at the same moment can take each other's.
-        for (int attempt = 0; attempt < 8 && server.address.empty(); ++attempt) {
-            Start(300 + (getpid() * 7 + attempt * 131) % 5000);
-        }
-        if (server.address.empty()) server.unavailable = "no X server: Xvfb did not start";
-    }
-    ~XServer() { Stop(pid_); }
-
-    Server server;
-
-private:
-    void Start(int number) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        const std::string display = ":" + std::to_string(number);
-        const std::string fd = std::to_string(fds[1]);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the tests are killed
-            fcntl(fds[1], F_SETFD, 0);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDERR_FILENO);
-            // Odd differences from the program window's 475 x 446, so that
-            // centring has a remainder to round away.
-            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1279x1023x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Written once the server listens; nothing if it gave up.
-        std::string reported;
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        char c;
-        for (pollfd ready{fds[0], POLLIN, 0}; std::chrono::steady_clock::now() < end;) {
-            if (poll(&ready, 1, 100) <= 0) continue;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            reported += c;
-        }
-        close(fds[0]);
-        // With a display named, it reports only once it holds all of that
-        // display's sockets.
-        if (reported == std::to_string(number)) {
-            pid_ = pid;
-            server.address = display;
-        } else {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    pid_t pid_ = -1;
-};
-
 class SoundServer {
 public:
     SoundServer() {
@@ -173,9 +110,102 @@ private:
 
 }  // namespace
 
+PrivateXServer::PrivateXServer(const std::vector<std::string>& options) {
+    if (!Installed("Xvfb")) {
+        server.unavailable = "no X server: Xvfb is not installed";
+        return;
+    }
+    // A display number of our own choosing: servers left to pick one
+    // themselves at the same moment can take each other's.
+    static int started = 0;
+    for (int attempt = 0; attempt < 8 && server.address.empty(); ++attempt) {
+        Start(300 + (getpid() * 7 + (started + attempt) * 131) % 5000, options);
+    }
+    ++started;
+    if (server.address.empty()) server.unavailable = "no X server: Xvfb did not start";
+}
+
+PrivateXServer::~PrivateXServer() { Stop(pid_); }
+
+void PrivateXServer::Start(int number, const std::vector<std::string>& options) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    const std::string display = ":" + std::to_string(number);
+    const std::string fd = std::to_string(fds[1]);
+    // Odd differences from the program window's 475 x 446, so that
+    // centring has a remainder to round away.
+    std::vector<std::string> argv = {"Xvfb", display, "-displayfd", fd, "-screen", "0", "1279x1023x24",
+                                     "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the tests are killed
+        fcntl(fds[1], F_SETFD, 0);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
+        execvp("Xvfb", args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    // Written once the server listens; nothing if it gave up.
+    std::string reported;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    char c;
+    for (pollfd ready{fds[0], POLLIN, 0}; std::chrono::steady_clock::now() < end;) {
+        if (poll(&ready, 1, 100) <= 0) continue;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        reported += c;
+    }
+    close(fds[0]);
+    // With a display named, it reports only once it holds all of that
+    // display's sockets.
+    if (reported == std::to_string(number)) {
+        pid_ = pid;
+        server.address = display;
+    } else {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool PrivateXServer::Running() const {
+    siginfo_t info{};
+    // WNOWAIT leaves an ended server to the destructor to collect.
+    return pid_ > 0 && waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+bool PrivateXServer::HasClient() const {
+    if (server.address.empty()) return false;
+    // The server's end of each connection is listed under the socket's name
+    // in state 03 (connected); its listening sockets are in state 01.
+    const std::string name = "/tmp/.X11-unix/X" + server.address.substr(1);
+    std::ifstream table("/proc/net/unix");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, path;
+        fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path;
+        if (state == "03" && (path == name || path == "@" + name)) return true;
+    }
+    return false;
+}
+
 const Server& OwnXServer() {
-    static XServer x;
-    return x.server;
+    static const Server x = [] {
+        if (Installed("Xvfb")) {
+            static PrivateXServer own;
+            return own.server;
+        }
+        Server shared;
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) shared.address = display;
+        else shared.unavailable = "no X server: Xvfb is not installed and DISPLAY is not set";
+        return shared;
+    }();
+    return x;
 }
 
 const Server& OwnSoundServer() {
