@@ -22,12 +22,8 @@
 // command line's on 2 cores and 1.05x on all cores; CPU time at most 1.3x;
 // resampling at least 3,000x faster than real time.
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <iconv.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,9 +40,8 @@
 #include "audio_stream.h"
 #include "chinese_text.h"
 #include "msc/msc.h"
+#include "process_time.h"
 #include "summary.h"
-
-extern char** environ;
 
 namespace {
 
@@ -136,34 +131,6 @@ int SpeakOnce(const std::string& path) {
     return Synthesize(msc, ToGbk(vw::bench::ChineseText(2000))).ok ? 0 : 1;
 }
 
-struct Process {
-    double wall = -1;  // negative when it failed
-    double cpu = 0;
-};
-
-Process Time(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    Process p;
-    if (spawned != 0 || wait4(child, &status, 0, &usage) != child) return p;
-    const double wall = Seconds(start, Clock::now());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return p;
-    auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    p.wall = wall;
-    p.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    return p;
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -184,7 +151,7 @@ bool Compare(const std::string& self, const std::string& library, const std::str
     for (int round = 0; round < kRounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             const bool cliTurn = (turn == 0) == (round % 2 == 0);
-            const Process p = Time(cliTurn ? cli : standin);
+            const vw::bench::ProcessTime p = vw::bench::TimeProcess(cliTurn ? cli : standin);
             if (p.wall < 0) {
                 std::fprintf(stderr, "%s failed\n", cliTurn ? "espeak-ng -w" : "the stand-in's process");
                 return false;
