@@ -20,6 +20,7 @@
 
 #include "app/main_window_description.h"
 #include "desktop.h"
+#include "wait.h"
 
 namespace vw::test {
 namespace {
@@ -142,19 +143,6 @@ std::vector<std::string> Fields(const std::string& line) {
     return out;
 }
 
-// Asks `check` until it gives something, `limit` has passed or `alive`
-// says that waiting longer is pointless; gives its last answer.
-template <typename Check>
-auto WaitFor(std::chrono::milliseconds limit, Check check, const std::function<bool()>& alive = [] { return true; })
-    -> decltype(check()) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        auto result = check();
-        if (result || std::chrono::steady_clock::now() >= end || !alive()) return result;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 // ---- a program run ----
 
 enum class Library { StandIn, Recording, None };
@@ -201,7 +189,7 @@ public:
 
     // The dropped-down list of a combo box, once shown; nullopt if none is.
     std::optional<Rect> DroppedList() const {
-        return WaitFor(
+        return WaitUntil(
             kLimit,
             [&]() -> std::optional<Rect> {
                 const auto shown = desktop_.ShownPopups();
@@ -212,7 +200,7 @@ public:
     }
 
     bool ListClosed() const {
-        return WaitFor(kLimit, [&] { return desktop_.ShownPopups().empty(); }, Alive());
+        return WaitUntil(kLimit, [&] { return desktop_.ShownPopups().empty(); }, Alive());
     }
 
     // Opens `list` and clicks its item `index` of `count`; "" when done, else
@@ -252,7 +240,7 @@ public:
 
     // The saved sound once it is there (it appears whole, under its name).
     std::optional<fs::path> SavedSound() const {
-        return WaitFor(
+        return WaitUntil(
             kLimit,
             [&]() -> std::optional<fs::path> {
                 const auto files = SoundFiles();
@@ -321,7 +309,7 @@ TEST_F(UserDesktop, ShowsItselfCentredAndSavesTheSoundItMade) {
     // The window as the user sees it after the synthesis, kept for people to
     // look at; once two grabs agree, the last status text has been drawn.
     const Rect window = run.Place();
-    WaitFor(10s, [&, last = std::vector<std::uint32_t>()]() mutable {
+    WaitUntil(10s, [&, last = std::vector<std::uint32_t>()]() mutable {
         std::this_thread::sleep_for(100ms);
         std::vector<std::uint32_t> now = desktop->Grab(window);
         const bool settled = now == last;
@@ -374,7 +362,7 @@ TEST_F(UserDesktop, PlaysExactlyTheSoundItSaves) {
 
     // Playback runs in real time; wait until as many sounding samples have
     // come as were saved.
-    const auto played = WaitFor(kLimit + std::chrono::seconds(data.size() / 16000), [&] {
+    const auto played = WaitUntil(kLimit + std::chrono::seconds(data.size() / 16000), [&] {
         auto sounding = NonSilent(recording.Samples());
         return sounding.size() >= expected.size() ? std::optional(std::move(sounding)) : std::nullopt;
     });
