@@ -1,36 +1,28 @@
 #include "windows.h"
 
-#include <string_view>
+#include <sstream>
 #include <vector>
 
 #include "wait.h"
 
 namespace vw::test {
 
-namespace {
-
-// xdotool matches titles as extended regular expressions.
-std::string ExactTitlePattern(const std::string& title) {
-    std::string out = "^";
-    for (char c : title) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
-        out += c;
-    }
-    return out + "$";
-}
-
-}  // namespace
-
 std::optional<WindowId> FindWindow(Process& program, const std::string& title, const std::string& display,
                                    std::chrono::milliseconds limit) {
-    const std::vector<std::string> search = {"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                             std::to_string(program.pid()), "--name", ExactTitlePattern(title)};
+    const Environment onDisplay = {{"DISPLAY", display}};
     return WaitUntil(
         limit,
         [&]() -> std::optional<WindowId> {
-            const std::string ids = Capture(search, {{"DISPLAY", display}});
-            if (ids.empty()) return std::nullopt;
-            return std::stoul(ids);
+            std::istringstream ids(Capture(
+                {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program.pid())}, onDisplay));
+            // Compared by the title Qt writes in UTF-8 whatever the program's
+            // locale (_NET_WM_NAME, which getwindowname reads): a search by
+            // name reads the older property, which a program in the C locale
+            // fills with mangled text.
+            for (std::string id; std::getline(ids, id);) {
+                if (Capture({"xdotool", "getwindowname", id}, onDisplay) == title + "\n") return std::stoul(id);
+            }
+            return std::nullopt;
         },
         [&] { return program.Running(); });
 }
