@@ -15,10 +15,10 @@ set(VW_LAYERS base platform platform/qt app synthesis)
 set(VW_MAY_INCLUDE_base "")
 set(VW_MAY_INCLUDE_platform base)
 set(VW_MAY_INCLUDE_platform/qt base platform)
-# app/ and synthesis/ are one layer, the program's routines, split by role:
-# they call each other (the created event's handler fills the lists, the start
-# button's handler begins the session), so they may include each other.
-set(VW_MAY_INCLUDE_app base platform synthesis)
+# app/ and synthesis/ are one target, the program's routines, split by role:
+# app/app.h declares the routines of both, so synthesis/ includes app/, and
+# app/ reaches synthesis/ through it alone.
+set(VW_MAY_INCLUDE_app base platform)
 set(VW_MAY_INCLUDE_synthesis base platform app)
 
 if(NOT IS_DIRECTORY "${SOURCE_ROOT}")

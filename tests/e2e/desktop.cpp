@@ -4,12 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include "servers.h"
+#include "wait.h"
 
 namespace vw::test {
 
@@ -21,15 +21,6 @@ using namespace std::chrono_literals;
 
 bool Installed(const std::string& program) {
     return !Capture({"sh", "-c", "command -v " + program}).empty();
-}
-
-std::string RegexQuoted(const std::string& text) {
-    std::string out = "^";
-    for (char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
-        out += c;
-    }
-    return out + "$";
 }
 
 }  // namespace
@@ -94,14 +85,7 @@ std::optional<Rect> Desktop::Place(WindowId window) const {
 
 std::optional<WindowId> Desktop::FindWindow(Process& program, const std::string& title,
                                             std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (program.Running()) {
-        const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--name", RegexQuoted(title)});
-        if (!ids.empty()) return std::stoul(ids);
-        if (std::chrono::steady_clock::now() >= end) break;
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
+    return test::FindWindow(program, title, display_, limit);
 }
 
 std::vector<WindowId> Desktop::ShownPopups() const {
@@ -185,15 +169,13 @@ Desktop::Recording::Recording(const Desktop& desktop, const std::string& file) :
         std::chrono::seconds(600));
     // The null sink's monitor gives silence while nothing plays, so the
     // first bytes tell that recording has begun.
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    std::error_code error;
-    while (std::chrono::steady_clock::now() < end && recorder_->Running()) {
-        if (std::filesystem::file_size(file_, error) > 0 && !error) {
-            started_ = true;
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+    started_ = WaitUntil(
+        30s,
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(file_, error) > 0 && !error;
+        },
+        [&] { return recorder_->Running(); });
 }
 
 std::vector<std::int16_t> Desktop::Recording::Samples() const {

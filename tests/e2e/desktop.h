@@ -16,6 +16,7 @@
 
 #include "folders.h"
 #include "subprocess.h"
+#include "windows.h"
 
 namespace vw::test {
 
@@ -24,8 +25,6 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Rect& r);
-
-using WindowId = unsigned long;
 
 class Desktop {
 public:

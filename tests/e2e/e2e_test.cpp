@@ -22,6 +22,7 @@
 
 #include "app/main_window_description.h"
 #include "desktop.h"
+#include "wait.h"
 
 namespace vw::test {
 namespace {
@@ -144,19 +145,6 @@ std::vector<std::string> Fields(const std::string& line) {
     return out;
 }
 
-// Asks `check` until it gives something, `limit` has passed or `alive`
-// says that waiting longer is pointless; gives its last answer.
-template <typename Check>
-auto WaitFor(std::chrono::milliseconds limit, Check check, const std::function<bool()>& alive = [] { return true; })
-    -> decltype(check()) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        auto result = check();
-        if (result || std::chrono::steady_clock::now() >= end || !alive()) return result;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 // ---- a program run ----
 
 enum class Library { StandIn, Recording, None };
@@ -203,7 +191,7 @@ public:
 
     // The dropped-down list of a combo box, once shown; nullopt if none is.
     std::optional<Rect> DroppedList() const {
-        return WaitFor(
+        return WaitUntil(
             kLimit,
             [&]() -> std::optional<Rect> {
                 const auto shown = desktop_.ShownPopups();
@@ -214,7 +202,7 @@ public:
     }
 
     bool ListClosed() const {
-        return WaitFor(kLimit, [&] { return desktop_.ShownPopups().empty(); }, Alive());
+        return WaitUntil(kLimit, [&] { return desktop_.ShownPopups().empty(); }, Alive());
     }
 
     // Opens `list` and clicks its item `index` of `count`; "" when done, else
@@ -254,7 +242,7 @@ public:
 
     // The saved sound once it is there (it appears whole, under its name).
     std::optional<fs::path> SavedSound() const {
-        return WaitFor(
+        return WaitUntil(
             kLimit,
             [&]() -> std::optional<fs::path> {
                 const auto files = SoundFiles();
@@ -302,6 +290,19 @@ protected:
     Desktop* desktop = nullptr;
 };
 
+// The pixels of `area` once two grabs a moment apart agree.
+std::vector<std::uint32_t> SettledGrab(const Desktop& desktop, const Rect& area) {
+    std::vector<std::uint32_t> last;
+    WaitUntil(10s, [&] {
+        std::this_thread::sleep_for(100ms);
+        std::vector<std::uint32_t> now = desktop.Grab(area);
+        const bool settled = now == last;
+        last = std::move(now);
+        return settled;
+    });
+    return last;
+}
+
 // ---- the cases ----
 
 TEST_F(UserDesktop, ShowsItselfCentredAndSavesTheSoundItMade) {
@@ -323,13 +324,7 @@ TEST_F(UserDesktop, ShowsItselfCentredAndSavesTheSoundItMade) {
     // The window as the user sees it after the synthesis, kept for people to
     // look at; once two grabs agree, the last status text has been drawn.
     const Rect window = run.Place();
-    WaitFor(10s, [&, last = std::vector<std::uint32_t>()]() mutable {
-        std::this_thread::sleep_for(100ms);
-        std::vector<std::uint32_t> now = desktop->Grab(window);
-        const bool settled = now == last;
-        last = std::move(now);
-        return settled;
-    });
+    SettledGrab(*desktop, window);
     const std::string png = VW_E2E_ARTIFACTS "/window-after-synthesis.png";
     EXPECT_TRUE(desktop->SavePng(window, png)) << png;
     // The skin's title band runs along the top, under the logo and title.
@@ -376,7 +371,7 @@ TEST_F(UserDesktop, PlaysExactlyTheSoundItSaves) {
 
     // Playback runs in real time; wait until as many sounding samples have
     // come as were saved.
-    const auto played = WaitFor(kLimit + std::chrono::seconds(data.size() / 16000), [&] {
+    const auto played = WaitUntil(kLimit + std::chrono::seconds(data.size() / 16000), [&] {
         auto sounding = NonSilent(recording.Samples());
         return sounding.size() >= expected.size() ? std::optional(std::move(sounding)) : std::nullopt;
     });
@@ -516,19 +511,6 @@ int RightmostInk(const std::vector<std::uint32_t>& pixels, int width) {
     return rightmost;
 }
 
-// The pixels of `area` once two grabs a moment apart agree.
-std::vector<std::uint32_t> SettledGrab(const Desktop& desktop, const Rect& area) {
-    std::vector<std::uint32_t> last;
-    WaitFor(10s, [&] {
-        std::this_thread::sleep_for(100ms);
-        std::vector<std::uint32_t> now = desktop.Grab(area);
-        const bool settled = now == last;
-        last = std::move(now);
-        return settled;
-    });
-    return last;
-}
-
 // A library whose first piece comes late keeps the window thread in its
 // audio call; the status bar meanwhile shows that the text went out
 // ("成功发送转换文本，等待返回结果中......"), which reaches further right than
@@ -551,10 +533,10 @@ TEST_F(UserDesktop, ShowsTheWaitingTextWhileTheFirstPieceIsLate) {
     };
     run.ClickOn("按钮_开始合成");
     const auto alive = [&] { return run.Program().Running(); };
-    ASSERT_TRUE(WaitFor(kLimit, [&] { return logged("FirstPieceDelay\tbegins"); }, alive))
+    ASSERT_TRUE(WaitUntil(kLimit, [&] { return logged("FirstPieceDelay\tbegins"); }, alive))
         << "the library was not asked for audio";
     // Drawn before the library was asked; the X server may show it a moment later.
-    const bool waiting = WaitFor(2s, [&] { return RightmostInk(desktop->Grab(area), area.width) > connectedEnd; });
+    const bool waiting = WaitUntil(2s, [&] { return RightmostInk(desktop->Grab(area), area.width) > connectedEnd; });
     ASSERT_FALSE(logged("FirstPieceDelay\tends")) << "the first piece came before the status bar was looked at";
     EXPECT_TRUE(desktop->SavePng(area, VW_E2E_ARTIFACTS "/status-waiting.png"));
     EXPECT_TRUE(waiting) << "while the library held the first piece back, the status part still showed "

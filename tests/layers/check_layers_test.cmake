@@ -15,7 +15,7 @@ set(cases
     "the Qt widgets reach the routines|platform/qt/qt_program.cpp|#  include <app/app.h>|refused"
     "a routine reaches the Qt widgets|synthesis/login.cpp|#include \"platform/qt/qt_platform.h\"|refused"
     "the window handlers reach the Qt widgets|app/program.cpp|#include \"platform/qt/qt_program.h\"|refused"
-    "the window handlers include the synthesis routines, their peers|app/program.cpp|#include \"synthesis/session.h\"|accepted"
+    "the window handlers reach into the synthesis routines|app/program.cpp|#include \"synthesis/session.h\"|refused"
     "the Qt widgets include the platform and the pure layer|platform/qt/qt_platform.cpp|#include \"platform/platform.h\"\n#include \"base/wave_image.h\"|accepted"
     "a routine includes the window handlers' header|synthesis/audio_collection.cpp|#include \"app/app.h\"|accepted"
     "headers outside every layer|base/text_encoding.cpp|#include <iconv.h>\n#include \"msc/msc.h\"|accepted"

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,10 +54,18 @@ std::string StatusText(QtPlatform& platform) {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The children forked from here inherit it; a case may name another.
+        if (const char* platform = std::getenv("QT_QPA_PLATFORM")) savedPlatform = platform;
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_FALSE(BuildBin().empty()) << "VW_BUILD_BIN is not set";
         withLibrary.CopyIn(BuildBin() + "/libmsc.so");
     }
+    void TearDown() override {
+        if (savedPlatform) setenv("QT_QPA_PLATFORM", savedPlatform->c_str(), 1);
+        else unsetenv("QT_QPA_PLATFORM");
+    }
 
+    std::optional<std::string> savedPlatform;
     TempFolder withLibrary;
     TempFolder withoutLibrary;
 };

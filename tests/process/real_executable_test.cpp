@@ -10,11 +10,12 @@
 
 #include <algorithm>
 #include <fstream>
-#include <thread>
 
 #include "folders.h"
 #include "servers.h"
 #include "subprocess.h"
+#include "wait.h"
+#include "windows.h"
 
 namespace vw::test {
 namespace {
@@ -38,15 +39,8 @@ public:
 
     // The id of the program's window named exactly `title`, once it is mapped.
     std::string FindWindow(Process& program, const std::string& title) {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < end && program.Running()) {
-            std::string id = Capture({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                      std::to_string(program.pid()), "--name", "^" + title + "$"},
-                                     Env());
-            if (const auto nl = id.find('\n'); nl != std::string::npos) return id.substr(0, nl);
-            std::this_thread::sleep_for(50ms);
-        }
-        return {};
+        const auto id = test::FindWindow(program, title, display, 30s);
+        return id ? std::to_string(*id) : "";
     }
 
     void Press(const std::string& window, const char* key) {
@@ -73,7 +67,7 @@ TEST_F(RealExecutable, CopiedWithItsLibraryRunsAndClosesWithZero) {
     };
     for (const auto& c : cases) {
         Process program({{executable}, Env()});
-        const std::string window = FindWindow(program, "\\[青砚工具箱\\]声线工坊V1.1");
+        const std::string window = FindWindow(program, "[青砚工具箱]声线工坊V1.1");
         ASSERT_FALSE(window.empty()) << c.name << ": no main window";
         c.close(*this, window);
         EXPECT_EQ(program.Wait(30s), std::optional<int>(0)) << c.name;
@@ -99,13 +93,9 @@ TEST_F(RealExecutable, StartsOnAServerThatEndsWithItsLastClient) {
     folder.CopyIn(BuildBin() + "/libmsc.so");
     Process program({{executable}, Env()});
     // A client of ours coming first would end the server when it left.
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (!bare.HasClient() && program.Running() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(2ms);
-    }
-    ASSERT_TRUE(bare.HasClient()) << "the program never connected; it ended with "
+    ASSERT_TRUE(WaitUntil(30s, [&] { return bare.HasClient(); }, [&] { return program.Running(); })) << "the program never connected; it ended with "
                                   << program.Wait(0ms).value_or(-1);
-    EXPECT_FALSE(FindWindow(program, "\\[青砚工具箱\\]声线工坊V1.1").empty()) << "no main window";
+    EXPECT_FALSE(FindWindow(program, "[青砚工具箱]声线工坊V1.1").empty()) << "no main window";
     EXPECT_TRUE(bare.Running()) << "the server ended under the program";
 }
 

@@ -6,9 +6,11 @@
 // files in the program's folder (names and bytes), the edit box text and the
 // session the program holds.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <memory>
 #include <span>
@@ -192,6 +194,51 @@ bool StandInBuilt() {
 
 std::string FixtureFolder(const std::string& name) { return std::string(VW_FIXTURES_DIR) + "/" + name; }
 
+struct LibraryFault {
+    std::string name;
+    std::string libraryFolder;
+    MakeFault fault;
+    int requests;
+    Names statuses;  // collapsed
+    Names calls;     // collapsed
+    std::string errorBox;
+    int newFiles;
+    bool holdsSession;
+};
+
+void ExpectLibraryFaultHandled(const LibraryFault& c) {
+    const std::string text = "你好，世界。";
+    ProgramRun run(c.libraryFolder, c.fault);
+    for (int i = 0; i < c.requests; ++i) run.Request(text);
+
+    EXPECT_EQ(run.errorBox, c.errorBox) << c.name;
+    EXPECT_EQ(Collapsed(run.platform.statusHistory), c.statuses) << c.name;
+    EXPECT_EQ(Collapsed(run.speech.FunctionsCalled()), c.calls) << c.name;
+    EXPECT_EQ(run.platform.EditText(编辑框1), run.typed) << c.name;
+    EXPECT_EQ(run.platform.playedImages.size(), static_cast<std::size_t>(c.newFiles)) << c.name;
+    ExpectFilesAndSession(run, Copies(c.newFiles), c.holdsSession, c.name);
+}
+
+// For a death test's child: checks `c`, then ends the process with 0 when
+// all held, else 1 with what failed on standard error, the only way out.
+[[noreturn]] void ExpectLibraryFaultHandledThenExit(const LibraryFault& c) {
+    ExpectLibraryFaultHandled(c);
+    const auto& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result.total_part_count(); ++i) std::cerr << result.GetTestPartResult(i) << "\n";
+    std::cerr.flush();
+    std::_Exit(result.Failed() ? 1 : 0);
+}
+
+// In a process of its own, as the program is: once anything here has loaded
+// the stand-in, which is never unloaded, the system's search finds that copy
+// under its bare name.
+TEST(FaultMatrix, NoLibraryAnywhere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh, it is not a fork
+    EXPECT_EXIT(ExpectLibraryFaultHandledThenExit(
+                    {"no library", FixtureFolder("empty"), {}, 1, {}, {L}, Missing(L), 0, false}),
+                ::testing::ExitedWithCode(0), "");
+}
+
 TEST(FaultMatrix, LibraryFaults) {
     ASSERT_TRUE(StandInBuilt()) << "no libmsc.so in VW_BUILD_BIN (\"" << test::BuildBin() << "\")";
     const std::string standIn = test::BuildBin();
@@ -200,19 +247,7 @@ TEST(FaultMatrix, LibraryFaults) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     };
-    struct Case {
-        std::string name;
-        std::string libraryFolder;
-        MakeFault fault;
-        int requests;
-        Names statuses;  // collapsed
-        Names calls;     // collapsed
-        std::string errorBox;
-        int newFiles;
-        bool holdsSession;
-    };
-    const std::vector<Case> cases = {
-        {"no library", FixtureFolder("empty"), {}, 1, {}, {L}, Missing(L), 0, false},
+    const std::vector<LibraryFault> cases = {
         {"no MSPLogin", FixtureFolder("without_MSPLogin"), {}, 1, {}, {L}, Missing(L), 0, false},
         {"no QTTSSessionBegin", FixtureFolder("without_QTTSSessionBegin"), {}, 1, {kConnected}, {L, B},
          Missing(B), 0, false},
@@ -251,18 +286,7 @@ TEST(FaultMatrix, LibraryFaults) {
         {"never completes", standIn, Inject<test::NeverCompletes>(), 1,
          {kConnected, kSent, kCollecting, kTimedOut}, {L, B, T, G}, "", 0, true},
     };
-    const std::string text = "你好，世界。";
-    for (const auto& c : cases) {
-        ProgramRun run(c.libraryFolder, c.fault);
-        for (int i = 0; i < c.requests; ++i) run.Request(text);
-
-        EXPECT_EQ(run.errorBox, c.errorBox) << c.name;
-        EXPECT_EQ(Collapsed(run.platform.statusHistory), c.statuses) << c.name;
-        EXPECT_EQ(Collapsed(run.speech.FunctionsCalled()), c.calls) << c.name;
-        EXPECT_EQ(run.platform.EditText(编辑框1), run.typed) << c.name;
-        EXPECT_EQ(run.platform.playedImages.size(), static_cast<std::size_t>(c.newFiles)) << c.name;
-        ExpectFilesAndSession(run, Copies(c.newFiles), c.holdsSession, c.name);
-    }
+    for (const auto& c : cases) ExpectLibraryFaultHandled(c);
 }
 
 // The pages a tmpfs needs for `bytes` of file data.

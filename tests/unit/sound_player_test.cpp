@@ -24,6 +24,7 @@
 
 #include "servers.h"
 #include "subprocess.h"
+#include "wait.h"
 
 namespace vw {
 namespace {
@@ -101,9 +102,7 @@ public:
     // Polls until `done` holds for the samples so far, for at most `limit`.
     bool WaitFor(const std::function<bool(const std::vector<std::int16_t>&)>& done,
                  std::chrono::milliseconds limit = 10s) {
-        for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms))
-            if (done(Samples())) return true;
-        return done(Samples());
+        return test::WaitUntil(limit, [&] { return done(Samples()); });
     }
 
 private:
@@ -180,10 +179,8 @@ protected:
     // Waits until no stream plays into the sink and a tenth of a second of
     // silence has followed, so that everything played has been captured.
     bool WaitUntilQuiet(std::chrono::milliseconds limit = 10s) {
-        for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-            if (LiveStreams() == 0 && TrailingSilence(capture_->Samples()) >= kRate / 10) return true;
-        }
-        return false;
+        return test::WaitUntil(
+            limit, [&] { return LiveStreams() == 0 && TrailingSilence(capture_->Samples()) >= kRate / 10; });
     }
 
     std::string sink_;
@@ -302,8 +299,7 @@ TEST(SoundPlayer, WithoutAServerPlaysNothingAndSaysNothing) {
         EXPECT_TRUE(player.Play(WaveOf(std::vector<std::int16_t>(kRate, 300))));
         EXPECT_TRUE(player.Play(WaveOf(std::vector<std::int16_t>(kRate, 300))));
         EXPECT_LT(Clock::now() - start, 500ms) << "Play waited for the connection";
-        std::this_thread::sleep_for(200ms);
-    }
+    }  // the threads, joined here, have tried the server and given up
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     if (saved != nullptr)
         setenv("PULSE_SERVER", previous.c_str(), 1);

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "folders.h"
 #include "subprocess.h"
+#include "wait.h"
 
 namespace vw::test {
 
@@ -43,15 +43,13 @@ void Stop(pid_t pid) {
 // zombie), so that what it leaves behind can be removed.
 void WaitUntilEnded(pid_t pid) {
     const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
+    WaitUntil(10s, [&] {
         std::ifstream in(stat);
         std::string line;
-        if (!std::getline(in, line)) return;
+        if (!std::getline(in, line)) return true;
         const auto state = line.rfind(") ");
-        if (state != std::string::npos && line.compare(state + 2, 1, "Z") == 0) return;
-        std::this_thread::sleep_for(10ms);
-    }
+        return state != std::string::npos && line.compare(state + 2, 1, "Z") == 0;
+    });
 }
 
 // Ends `target`, which is not our child, when this test program ends however

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wait.h"
+
 extern char** environ;
 
 namespace vw::test {
@@ -99,10 +101,7 @@ Finished Collect(pid_t pid, int fd, Clock::time_point end) {
     }
     if (fd >= 0) close(fd);
     int status = 0;
-    bool ended = false;
-    while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && MillisecondsLeft(end) > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool ended = WaitUntil(end - Clock::now(), [&] { return waitpid(pid, &status, WNOHANG) == pid; });
     if (open || !ended) {
         kill(-pid, SIGKILL);
         if (!ended) waitpid(pid, &status, 0);
