@@ -89,7 +89,7 @@ double MedianPitchHz(const std::vector<int16_t>& samples, int rate) {
         const double best = *std::max_element(r.begin(), r.end());
         if (best < 0.6) continue;  // unvoiced
         std::size_t lag = shortest;
-        while (r[lag] < 0.9 * best || r[lag] < r[lag + 1]) ++lag;
+        while (lag < longest && (r[lag] < 0.9 * best || r[lag] < r[lag + 1])) ++lag;
         pitches.push_back(double(rate) / double(lag));
     }
     if (pitches.empty()) return 0;
